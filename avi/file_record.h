@@ -1,0 +1,74 @@
+// The file record: everything the library knows about one open AVI file.
+// AVIOPEN makes it in a locked global block and returns its address; AVICLOSE
+// frees it. Fields 1 to 15 are those every part of the AVI code shares; the
+// last field is the lookup cache of the chunk index (see index.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/memory.h"
+#include "platform/mmio.h"
+
+struct AVIINDEXENTRY;
+namespace avi {
+class IndexLookup;
+}
+
+// Write states of a created file; a file opened for reading stays in AVISTATE_HEADER.
+inline constexpr std::int16_t AVISTATE_HEADER = 0;     // inside hdrl, after avih
+inline constexpr std::int16_t AVISTATE_STREAMLIST = 1; // inside the open strl
+inline constexpr std::int16_t AVISTATE_MOVIE = 2;      // inside movi
+
+// Access bits of the open flags.
+inline constexpr std::uint32_t kAccessMask = 0x3;
+
+inline constexpr FOURCC FOURCC_AVI = MakeFourCC('A', 'V', 'I', ' ');
+inline constexpr FOURCC FOURCC_hdrl = MakeFourCC('h', 'd', 'r', 'l');
+inline constexpr FOURCC FOURCC_avih = MakeFourCC('a', 'v', 'i', 'h');
+inline constexpr FOURCC FOURCC_strl = MakeFourCC('s', 't', 'r', 'l');
+inline constexpr FOURCC FOURCC_strh = MakeFourCC('s', 't', 'r', 'h');
+inline constexpr FOURCC FOURCC_strf = MakeFourCC('s', 't', 'r', 'f');
+inline constexpr FOURCC FOURCC_strd = MakeFourCC('s', 't', 'r', 'd');
+inline constexpr FOURCC FOURCC_movi = MakeFourCC('m', 'o', 'v', 'i');
+inline constexpr FOURCC FOURCC_rec = MakeFourCC('r', 'e', 'c', ' ');
+inline constexpr FOURCC FOURCC_idx1 = MakeFourCC('i', 'd', 'x', '1');
+inline constexpr FOURCC FOURCC_JUNK = MakeFourCC('J', 'U', 'N', 'K');
+inline constexpr FOURCC FOURCC_DISP = MakeFourCC('D', 'I', 'S', 'P');
+
+struct AVIFILEREC {
+    HGLOBAL hRecord;               // the block holding this record
+    std::int16_t wState;           // AVISTATE_*
+    std::uint32_t dwOpenFlags;     // the host's open flags, stored when the open succeeds
+    HMMIO hmmioFile;               // the file's chunk-services handle
+    MMCKINFO ckRiff;               // RIFF form of type "AVI "
+    MMCKINFO ckList;               // LIST hdrl or movi
+    MMCKINFO ckStreamList;         // LIST strl
+    std::uint16_t wStreamCount;    // streams created so far
+    std::uint32_t dwMoviOffset;    // file offset of the movi list's type
+    HGLOBAL hIndex;                // chunk index block, 0 while there is none
+    AVIINDEXENTRY* lpIndex;        // its entries, while locked
+    std::uint32_t dwIndexCount;    // entries in use
+    std::uint32_t dwIndexCapacity; // entries the block holds
+    std::uint16_t fInterleaved;    // AVIWRITERECORD writes "rec " lists
+    std::uint16_t fAlignRecords;   // records padded to 2048 bytes; set by no function
+    avi::IndexLookup* pLookup;     // per-prefix positions of the index, built on first use
+};
+
+// The id of a stream data chunk on the writing side: '0', then
+// (0x2F + stream) mod 256, then the two kind characters.
+constexpr FOURCC WritingChunkId(std::uint16_t stream, std::uint16_t kind) noexcept {
+    return static_cast<FOURCC>('0') | (static_cast<FOURCC>((0x2F + stream) & 0xFF) << 8) |
+           (static_cast<FOURCC>(kind) << 16);
+}
+
+// The two prefix characters of the reading side: the stream number written
+// with at least two decimal digits, cut to its first two ("%2.2ld").
+// Returned as a 16-bit value, first character in the low byte.
+constexpr std::uint16_t ReadingStreamPrefix(std::uint16_t stream) noexcept {
+    std::uint16_t leading = stream;
+    while (leading >= 100)
+        leading /= 10;
+    const auto first = static_cast<std::uint16_t>('0' + leading / 10);
+    const auto second = static_cast<std::uint16_t>('0' + leading % 10);
+    return static_cast<std::uint16_t>(first | (second << 8));
+}

@@ -1,0 +1,207 @@
+// The chunk index: create, append, load from idx1, rebuild from the movie
+// list, write as idx1, and the two lookups. Entry layout: index.h.
+#include "avi/index.h"
+
+#include <new>
+
+#include "avi/index_lookup.h"
+
+namespace {
+
+constexpr std::uint32_t kEntrySize = sizeof(AVIINDEXENTRY);
+// The largest capacity whose block size still fits in 32 bits.
+constexpr std::uint32_t kMaxCapacity = 0xFFFFFFFFu / kEntrySize;
+// mmioRead and mmioWrite take a signed 32-bit count: larger moves go in pieces.
+constexpr std::uint32_t kMaxTransfer = 0x40000000u;
+
+// The lookup tables of the record, made on first use; null when no memory.
+avi::IndexLookup* Lookup(AVIFILEREC* file) noexcept {
+    if (file->pLookup == nullptr) file->pLookup = new (std::nothrow) avi::IndexLookup();
+    return file->pLookup;
+}
+
+bool Transfer(HMMIO hmmio, unsigned char* bytes, std::uint32_t size, bool write) noexcept {
+    while (size != 0) {
+        const std::uint32_t piece = size < kMaxTransfer ? size : kMaxTransfer;
+        const auto count = static_cast<std::int32_t>(piece);
+        const std::int32_t moved =
+            write ? mmioWrite(hmmio, bytes, count) : mmioRead(hmmio, bytes, count);
+        if (moved != count) return false;
+        bytes += piece;
+        size -= piece;
+    }
+    return true;
+}
+
+// Bytes from the current position to the end of the file; -1 when unknown.
+std::int64_t BytesLeft(HMMIO hmmio) noexcept {
+    const std::int32_t here = mmioSeek(hmmio, 0, MMIO_SEEK_CUR);
+    const std::int32_t end = mmioSeek(hmmio, 0, MMIO_SEEK_END);
+    if (here < 0 || end < 0 || mmioSeek(hmmio, here, MMIO_SEEK_SET) != here) return -1;
+    return std::int64_t{end} - here;
+}
+
+} // namespace
+
+int IndexCreate(AVIFILEREC* file) noexcept {
+    const HGLOBAL block = MemAlloc(kIndexGrowth * kEntrySize);
+    if (block == 0) return 0;
+    void* entries = MemLock(block);
+    if (entries == nullptr) {
+        MemFree(block);
+        return 0;
+    }
+    file->hIndex = block;
+    file->lpIndex = static_cast<AVIINDEXENTRY*>(entries);
+    file->dwIndexCount = 0;
+    file->dwIndexCapacity = kIndexGrowth;
+    return 1;
+}
+
+int IndexAppend(AVIFILEREC* file, const MMCKINFO* chunk, std::uint32_t flags) noexcept {
+    if (file->hIndex == 0) return 0;
+    if (file->dwIndexCount >= file->dwIndexCapacity) {
+        if (file->dwIndexCapacity > kMaxCapacity - kIndexGrowth) return 0;
+        const std::uint32_t capacity = file->dwIndexCapacity + kIndexGrowth;
+        MemUnlock(file->hIndex);
+        const HGLOBAL grown = MemReAlloc(file->hIndex, capacity * kEntrySize);
+        if (grown != 0) file->hIndex = grown;
+        file->lpIndex = static_cast<AVIINDEXENTRY*>(MemLock(file->hIndex));
+        if (grown == 0 || file->lpIndex == nullptr) return 0;
+        file->dwIndexCapacity = capacity;
+    }
+    AVIINDEXENTRY& entry = file->lpIndex[file->dwIndexCount];
+    entry.ckid = (flags & 1) ? chunk->fccType : chunk->ckid;
+    entry.dwChunkLength = chunk->cksize;
+    entry.dwChunkOffset = chunk->dwDataOffset - 8;
+    entry.dwFlags = flags;
+    if (file->pLookup != nullptr) file->pLookup->Appended(entry, file->dwIndexCount);
+    ++file->dwIndexCount;
+    return 1;
+}
+
+int IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept {
+    const std::uint32_t size = idx1->cksize;
+    const std::uint32_t count = size / kEntrySize;
+    // A size beyond the end of the file could never be read in full: fail
+    // before asking for the memory.
+    const std::int64_t left = BytesLeft(file->hmmioFile);
+    if (left < 0 || size > left) return 0;
+    const HGLOBAL block = MemAlloc(size);
+    if (block == 0) return 0;
+    auto* entries = static_cast<AVIINDEXENTRY*>(MemLock(block));
+    if (entries == nullptr) {
+        MemFree(block);
+        return 0;
+    }
+    if (!Transfer(file->hmmioFile, reinterpret_cast<unsigned char*>(entries), size, false)) {
+        MemUnlock(block);
+        MemFree(block);
+        return 0;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        entries[i].dwChunkOffset += file->dwMoviOffset;
+    MMCKINFO chunk = *idx1;
+    if (mmioAscend(file->hmmioFile, &chunk, 0) != 0) {
+        MemUnlock(block);
+        MemFree(block);
+        return 0;
+    }
+    file->hIndex = block;
+    file->lpIndex = entries;
+    file->dwIndexCount = count;
+    file->dwIndexCapacity = count;
+    return 1;
+}
+
+int IndexRebuild(AVIFILEREC* file) noexcept {
+    if (!IndexCreate(file)) return 0;
+    HMMIO hmmio = file->hmmioFile;
+    mmioSeek(hmmio, static_cast<std::int32_t>(file->ckRiff.dwDataOffset + 4), MMIO_SEEK_SET);
+    file->ckList.fccType = FOURCC_movi;
+    if (mmioDescend(hmmio, &file->ckList, &file->ckRiff, MMIO_FINDLIST) != 0) return 0;
+
+    MMCKINFO chunk{};
+    MMCKINFO record{};
+    bool inRecord = false;
+    for (;;) {
+        if (mmioDescend(hmmio, &chunk, inRecord ? &record : &file->ckList, 0) != 0) {
+            if (!inRecord) return 1; // end of the movie list
+            (void)mmioAscend(hmmio, &record, 0);
+            inRecord = false;
+            continue;
+        }
+        if (chunk.ckid == FOURCC_LIST && chunk.fccType == FOURCC_rec) {
+            if (inRecord) return 0; // a record inside a record
+            inRecord = true;
+            MemCopy(&record, &chunk, sizeof(MMCKINFO));
+            if (mmioDescend(hmmio, &chunk, &record, 0) != 0) return 0; // an empty record
+        }
+        (void)IndexAppend(file, &chunk, 0); // an entry that cannot be had is left out
+        // A chunk whose end lies beyond what a position can reach ends the walk:
+        // what follows cannot be found.
+        if (mmioAscend(hmmio, &chunk, 0) != 0) return 1;
+    }
+}
+
+int IndexWrite(AVIFILEREC* file) noexcept {
+    if (file->lpIndex == nullptr) return 0;
+    const std::uint32_t count = file->dwIndexCount;
+    MMCKINFO chunk{};
+    chunk.ckid = FOURCC_idx1;
+    chunk.cksize = count * kEntrySize;
+    if (mmioCreateChunk(file->hmmioFile, &chunk, 0) != 0) return 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        file->lpIndex[i].dwChunkOffset -= file->dwMoviOffset;
+    if (!Transfer(file->hmmioFile, reinterpret_cast<unsigned char*>(file->lpIndex),
+                  count * kEntrySize, true))
+        return 0;
+    return mmioAscend(file->hmmioFile, &chunk, 0) == 0 ? 1 : 0;
+}
+
+void IndexFree(AVIFILEREC* file) noexcept {
+    if (file->hIndex != 0) {
+        MemUnlock(file->hIndex);
+        MemFree(file->hIndex);
+    }
+    file->hIndex = 0;
+    file->lpIndex = nullptr;
+    file->dwIndexCount = 0;
+    file->dwIndexCapacity = 0;
+    delete file->pLookup;
+    file->pLookup = nullptr;
+}
+
+std::int32_t IndexFindByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
+                               std::int32_t* length, std::uint32_t* flags, std::uint16_t* kind,
+                               std::uint32_t* offset) noexcept {
+    if (file->lpIndex == nullptr || n < 0) return 0;
+    const std::uint16_t prefix = ReadingStreamPrefix(stream);
+    std::uint32_t position = 0;
+    avi::IndexLookup* lookup = Lookup(file);
+    const auto ordinal = static_cast<std::uint32_t>(n);
+    const bool found =
+        lookup != nullptr
+            ? lookup->FindByPrefix(file->lpIndex, file->dwIndexCount, prefix, ordinal, &position)
+            : avi::IndexLookup::Scan(file->lpIndex, file->dwIndexCount, 0xFFFFu, prefix, ordinal,
+                                     &position);
+    if (!found) return 0;
+    const AVIINDEXENTRY& entry = file->lpIndex[position];
+    if (length != nullptr) *length = static_cast<std::int32_t>(entry.dwChunkLength);
+    if (flags != nullptr) *flags = entry.dwFlags;
+    if (kind != nullptr) *kind = static_cast<std::uint16_t>(entry.ckid >> 16);
+    if (offset != nullptr) *offset = entry.dwChunkOffset;
+    return 1;
+}
+
+std::int32_t IndexFindById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept {
+    if (file->lpIndex == nullptr) return -1;
+    std::uint32_t position = 0;
+    avi::IndexLookup* lookup = Lookup(file);
+    const bool found = lookup != nullptr
+                           ? lookup->FindById(file->lpIndex, file->dwIndexCount, id, n, &position)
+                           : avi::IndexLookup::Scan(file->lpIndex, file->dwIndexCount, 0xFFFFFFFFu,
+                                                    id, n, &position);
+    if (!found) return -1;
+    return static_cast<std::int32_t>(file->lpIndex[position].dwChunkOffset);
+}

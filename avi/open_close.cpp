@@ -1,0 +1,157 @@
+// AVIOPEN and AVICLOSE: the file record's birth and death.
+//
+// A created file begins (offsets from the start of the file):
+//
+//   0   "RIFF", form size (settled at close), "AVI "
+//   12  "LIST", list size (settled when movie data begins), "hdrl"
+//   24  "avih", H = the main header size
+//   32  the host's main header with AVIF_HASINDEX set; a zero byte when H is odd
+//
+// A file opened for reading needs a RIFF "AVI " form holding a LIST "hdrl"
+// with "avih", a LIST "movi" after it, and optionally an "idx1" chunk after
+// the movie list; without idx1 the index is rebuilt from the movie list.
+#include <cstring>
+#include <new>
+
+#include <zebavi40.h>
+
+#include "avi/entry_points.h"
+#include "avi/index.h"
+
+namespace avi {
+
+namespace {
+
+bool IsCreating(std::uint32_t openFlags) noexcept {
+    const std::uint32_t access = openFlags & kAccessMask;
+    return access == MMIO_WRITE || access == 3;
+}
+
+// Sets AVIF_HASINDEX in the dwFlags field (bytes 12 to 15) of the host's header.
+void SetHasIndexFlag(void* mainHeader) noexcept {
+    auto* bytes = static_cast<unsigned char*>(mainHeader);
+    std::uint32_t flags;
+    std::memcpy(&flags, bytes + 12, sizeof flags);
+    flags |= AVIF_HASINDEX;
+    std::memcpy(bytes + 12, &flags, sizeof flags);
+}
+
+bool HasInterleavedFlag(const void* mainHeader) noexcept {
+    std::uint32_t flags;
+    std::memcpy(&flags, static_cast<const unsigned char*>(mainHeader) + 12, sizeof flags);
+    return (flags & AVIF_ISINTERLEAVED) != 0;
+}
+
+bool CreateFile(AVIFILEREC* file, void* mainHeader, std::int32_t mainHeaderSize) noexcept {
+    HMMIO hmmio = file->hmmioFile;
+    file->ckRiff.cksize = 0;
+    file->ckRiff.fccType = FOURCC_AVI;
+    if (mmioCreateChunk(hmmio, &file->ckRiff, MMIO_CREATERIFF) != 0) return false;
+    file->ckList.cksize = 0;
+    file->ckList.fccType = FOURCC_hdrl;
+    if (mmioCreateChunk(hmmio, &file->ckList, MMIO_CREATELIST) != 0) return false;
+    MMCKINFO avih{};
+    avih.ckid = FOURCC_avih;
+    avih.cksize = static_cast<std::uint32_t>(mainHeaderSize);
+    if (mmioCreateChunk(hmmio, &avih, 0) != 0) return false;
+    SetHasIndexFlag(mainHeader);
+    if (mmioWrite(hmmio, mainHeader, mainHeaderSize) != mainHeaderSize) return false;
+    if (mmioAscend(hmmio, &avih, 0) != 0) return false; // end avih
+    if (!IndexCreate(file)) return false;
+    file->wStreamCount = 0;
+    file->fInterleaved = HasInterleavedFlag(mainHeader) ? 1 : 0;
+    file->fAlignRecords = 0;
+    return true;
+}
+
+bool OpenForReading(AVIFILEREC* file, void* mainHeader, std::int32_t mainHeaderSize) noexcept {
+    HMMIO hmmio = file->hmmioFile;
+    file->ckRiff.fccType = FOURCC_AVI;
+    if (mmioDescend(hmmio, &file->ckRiff, nullptr, MMIO_FINDRIFF) != 0) return false;
+    file->ckList.fccType = FOURCC_hdrl;
+    if (mmioDescend(hmmio, &file->ckList, &file->ckRiff, MMIO_FINDLIST) != 0) return false;
+    MMCKINFO chunk{};
+    chunk.ckid = FOURCC_avih;
+    if (mmioDescend(hmmio, &chunk, &file->ckList, MMIO_FINDCHUNK) != 0) return false;
+    if (mmioRead(hmmio, mainHeader, mainHeaderSize) != mainHeaderSize) return false;
+    (void)mmioAscend(hmmio, &chunk, 0);
+    file->ckList.fccType = FOURCC_movi;
+    if (mmioDescend(hmmio, &file->ckList, &file->ckRiff, MMIO_FINDLIST) != 0) return false;
+    file->dwMoviOffset = file->ckList.dwDataOffset;
+    (void)mmioAscend(hmmio, &file->ckList, 0);
+    chunk = MMCKINFO{};
+    chunk.ckid = FOURCC_idx1;
+    const bool hasIdx1 = mmioDescend(hmmio, &chunk, &file->ckRiff, MMIO_FINDCHUNK) == 0;
+    if (!(hasIdx1 ? IndexLoad(file, &chunk) : IndexRebuild(file))) return false;
+    (void)mmioSeek(hmmio, 0, MMIO_SEEK_SET);
+    return true;
+}
+
+void ReleaseRecord(AVIFILEREC* file) noexcept {
+    const HGLOBAL block = file->hRecord;
+    file->~AVIFILEREC();
+    MemUnlock(block);
+    MemFree(block);
+}
+
+} // namespace
+
+int LibMain() noexcept {
+    return 1;
+}
+
+AVIFILEREC* Open(const char* fileName, std::uint32_t openFlags, void* mainHeader,
+                 std::int32_t mainHeaderSize) noexcept {
+    if (openFlags & MMIO_DELETE) {
+        HMMIO hmmio = mmioOpen(fileName, nullptr, openFlags);
+        if (hmmio != nullptr) mmioClose(hmmio, 0);
+        return AVIOPEN_DELETED;
+    }
+    // Without a header buffer neither path has anything to read into or write from.
+    if (mainHeader == nullptr || mainHeaderSize < 0) return nullptr;
+
+    const HGLOBAL block = MemAlloc(sizeof(AVIFILEREC));
+    if (block == 0) return nullptr;
+    void* memory = MemLock(block);
+    if (memory == nullptr) {
+        MemFree(block);
+        return nullptr;
+    }
+    auto* file = new (memory) AVIFILEREC{};
+    file->hRecord = block;
+    file->hmmioFile = mmioOpen(fileName, nullptr, openFlags);
+    if (file->hmmioFile == nullptr) {
+        ReleaseRecord(file);
+        return nullptr;
+    }
+    const bool opened = IsCreating(openFlags) ? CreateFile(file, mainHeader, mainHeaderSize)
+                                              : OpenForReading(file, mainHeader, mainHeaderSize);
+    if (!opened) {
+        mmioClose(file->hmmioFile, 0);
+        IndexFree(file);
+        ReleaseRecord(file);
+        return nullptr;
+    }
+    file->dwOpenFlags = openFlags;
+    return file;
+}
+
+std::int32_t Close(AVIFILEREC* file) noexcept {
+    HMMIO hmmio = file->hmmioFile;
+    if (IsCreating(file->dwOpenFlags)) {
+        // A file that never got movie data is still finished into one that
+        // opens again: its lists closed, an empty movie list and index added.
+        if (file->wState != AVISTATE_MOVIE) (void)BeginMovieData(file);
+        if (file->wState == AVISTATE_MOVIE) {
+            (void)mmioAscend(hmmio, &file->ckList, 0); // end movi
+            (void)IndexWrite(file);
+        }
+    }
+    (void)mmioAscend(hmmio, &file->ckRiff, 0); // end RIFF
+    mmioClose(hmmio, 0);
+    IndexFree(file);
+    ReleaseRecord(file);
+    return 0;
+}
+
+} // namespace avi

@@ -1,0 +1,186 @@
+/*
+ * zebavi40.h - reading and writing AVI movie files.
+ *
+ * A host opens a file with AVIOPEN, passes the returned file record to the
+ * other functions and finally to AVICLOSE. Every outcome is a numeric result;
+ * nothing is thrown, printed or logged.
+ *
+ * Result conventions:
+ *   AVIOPEN                 record address, AVIOPEN_DELETED, or NULL
+ *   AVICREATESTREAM         new stream number (from 1), or 0
+ *   reading functions       AVI_READ_OK (1), AVI_READ_SHORT (0), AVI_READ_NOTFOUND (102)
+ *   writing, sound, update  AVI_WRITE_OK (0), AVI_WRITE_BADSTATE (1), AVI_WRITE_FAILED (2)
+ *
+ * Stream numbers: AVIGETSTREAMHEADER/FORMAT/DATA, AVIGETCHUNKINFO and
+ * AVIGETCHUNK count from 0 (chunk ids "00.."); AVICREATESTREAM, the writing
+ * functions, AVIGETSOUND, AVIUPDATESOUND and the in-place updates count
+ * from 1. Chunk ordinals always count from 0.
+ *
+ * A file record is used by one thread at a time; separate records may be
+ * used on separate threads at once.
+ */
+#ifndef ZEBAVI40_H
+#define ZEBAVI40_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__) && defined(ZEBAVI40_BUILDING)
+#define ZEBAVI40_API __attribute__((visibility("default")))
+#else
+#define ZEBAVI40_API
+#endif
+
+/* The file record: opaque to hosts. */
+typedef struct AVIFILEREC AVIFILEREC;
+
+/* AVIOPEN's result for a delete request. */
+#define AVIOPEN_DELETED ((AVIFILEREC*)1)
+
+/* Open flags (32-bit). The two lowest bits are the access mode. */
+#ifndef MMIO_READ
+#define MMIO_READ 0x00000000u
+#define MMIO_WRITE 0x00000001u
+#define MMIO_READWRITE 0x00000002u
+#define MMIO_COMPAT 0x00000000u
+#define MMIO_EXCLUSIVE 0x00000010u
+#define MMIO_DENYWRITE 0x00000020u
+#define MMIO_DENYREAD 0x00000030u
+#define MMIO_DENYNONE 0x00000040u
+#define MMIO_CREATE 0x00001000u
+#define MMIO_PARSE 0x00000100u
+#define MMIO_DELETE 0x00000200u
+#define MMIO_EXIST 0x00004000u
+#define MMIO_ALLOCBUF 0x00010000u
+#define MMIO_GETTEMP 0x00020000u
+#endif
+
+/* Main header flags. */
+#define AVIF_HASINDEX 0x00000010u
+#define AVIF_MUSTUSEINDEX 0x00000020u
+#define AVIF_ISINTERLEAVED 0x00000100u
+#define AVIF_WASCAPTUREFILE 0x00010000u
+#define AVIF_COPYRIGHTED 0x00020000u
+
+/* Index entry flags. */
+#define AVIIF_LIST 0x00000001u
+#define AVIIF_KEYFRAME 0x00000010u
+
+/* Results. */
+#define AVI_READ_OK 1
+#define AVI_READ_SHORT 0
+#define AVI_READ_NOTFOUND 102
+#define AVI_WRITE_OK 0
+#define AVI_WRITE_BADSTATE 1
+#define AVI_WRITE_FAILED 2
+
+/* Four-character codes are four bytes in file order; a two-character kind
+ * ("dc", "wb") is a 16-bit value whose low byte is the first character. */
+#define AVI_FOURCC(a, b, c, d)                                                                     \
+    ((uint32_t)(uint8_t)(a) | ((uint32_t)(uint8_t)(b) << 8) | ((uint32_t)(uint8_t)(c) << 16) |     \
+     ((uint32_t)(uint8_t)(d) << 24))
+#define AVI_KIND(a, b) ((uint16_t)((uint16_t)(uint8_t)(a) | ((uint16_t)(uint8_t)(b) << 8)))
+
+/* The "avih" chunk as hosts fill it: 56 bytes, little-endian. */
+typedef struct MainAVIHeader {
+    uint32_t dwMicroSecPerFrame;
+    uint32_t dwMaxBytesPerSec;
+    uint32_t dwPaddingGranularity;
+    uint32_t dwFlags;
+    uint32_t dwTotalFrames;
+    uint32_t dwInitialFrames;
+    uint32_t dwStreams;
+    uint32_t dwSuggestedBufferSize;
+    uint32_t dwWidth;
+    uint32_t dwHeight;
+    uint32_t dwReserved[4];
+} MainAVIHeader;
+
+/* The "strh" chunk as hosts fill it: 56 bytes, little-endian. */
+typedef struct AVIStreamHeader {
+    uint32_t fccType;
+    uint32_t fccHandler;
+    uint32_t dwFlags;
+    uint16_t wPriority;
+    uint16_t wLanguage;
+    uint32_t dwInitialFrames;
+    uint32_t dwScale;
+    uint32_t dwRate;
+    uint32_t dwStart;
+    uint32_t dwLength;
+    uint32_t dwSuggestedBufferSize;
+    uint32_t dwQuality;
+    uint32_t dwSampleSize;
+    struct {
+        int16_t left;
+        int16_t top;
+        int16_t right;
+        int16_t bottom;
+    } rcFrame;
+} AVIStreamHeader;
+
+#ifdef __cplusplus
+static_assert(sizeof(MainAVIHeader) == 56, "MainAVIHeader is 56 bytes");
+static_assert(sizeof(AVIStreamHeader) == 56, "AVIStreamHeader is 56 bytes");
+#else
+_Static_assert(sizeof(MainAVIHeader) == 56, "MainAVIHeader is 56 bytes");
+_Static_assert(sizeof(AVIStreamHeader) == 56, "AVIStreamHeader is 56 bytes");
+#endif
+
+/* Opening and closing. */
+ZEBAVI40_API AVIFILEREC* AVIOPEN(const char* fileName, uint32_t openFlags, void* mainHeader,
+                                 int32_t mainHeaderSize);
+ZEBAVI40_API int32_t AVICLOSE(AVIFILEREC* file);
+
+/* Stream descriptions (streams from 0). */
+ZEBAVI40_API int32_t AVIGETSTREAMHEADER(AVIFILEREC* file, uint16_t stream, void* header,
+                                        int32_t* headerSize, int32_t* formatSize,
+                                        int32_t* extraSize);
+ZEBAVI40_API int32_t AVIGETSTREAMFORMAT(AVIFILEREC* file, uint16_t stream, void* buffer,
+                                        int32_t count);
+ZEBAVI40_API int32_t AVIGETSTREAMDATA(AVIFILEREC* file, uint16_t stream, void* buffer,
+                                      int32_t count);
+
+/* Chunk access through the index (streams from 0). */
+ZEBAVI40_API int32_t AVIGETCHUNKINFO(AVIFILEREC* file, uint16_t stream, int32_t n, int32_t* length,
+                                     uint32_t* flags, uint16_t* kind);
+ZEBAVI40_API int32_t AVIGETCHUNK(AVIFILEREC* file, uint16_t stream, int32_t n, void* buffer,
+                                 int32_t count);
+
+/* Stream definitions and movie data (streams from 1). */
+ZEBAVI40_API uint16_t AVICREATESTREAM(AVIFILEREC* file, const void* streamHeader, int32_t size);
+ZEBAVI40_API int32_t AVIWRITESTREAMFORMAT(AVIFILEREC* file, const void* format, int32_t size);
+ZEBAVI40_API int32_t AVIWRITETOSTREAM(AVIFILEREC* file, uint16_t stream, uint16_t kind,
+                                      const void* data, int32_t size);
+ZEBAVI40_API int32_t AVIWRITERECORD(AVIFILEREC* file, uint16_t stream1, uint16_t kind1,
+                                    const void* data1, int32_t size1, uint16_t stream2,
+                                    uint16_t kind2, const void* data2, int32_t size2);
+
+/* Sound chunks by exact id (streams from 1). */
+ZEBAVI40_API int32_t AVIGETSOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind,
+                                 void* buffer, int32_t count);
+ZEBAVI40_API int32_t AVIUPDATESOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind,
+                                    const void* buffer, int32_t count);
+
+/* In-place header updates (streams from 1). */
+ZEBAVI40_API int32_t AVIUPDATEFILEHEADER(AVIFILEREC* file, const void* buffer, int32_t count);
+ZEBAVI40_API int32_t AVIUPDATESTREAMHEADER(AVIFILEREC* file, uint16_t stream, const void* buffer,
+                                           int32_t count);
+ZEBAVI40_API int32_t AVIUPDATESTREAMFORMAT(AVIFILEREC* file, uint16_t stream, const void* buffer,
+                                           int32_t count);
+
+/* Display chunks ("DISP" at the form's top level, from 0). */
+ZEBAVI40_API int32_t AVIGETDISPCHUNKINFO(AVIFILEREC* file, uint16_t n, int32_t* size, void* type);
+ZEBAVI40_API int32_t AVIGETDISPCHUNK(AVIFILEREC* file, uint16_t n, void* buffer, int32_t count);
+
+/* Module exit procedure; reports success. */
+ZEBAVI40_API int32_t WEP(int16_t exitType);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZEBAVI40_H */

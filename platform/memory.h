@@ -1,0 +1,19 @@
+// The library's memory routines: moveable, zero-filled global blocks.
+// Handle 0 stands for no block; no routine fails on it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/global_memory.h"
+
+// A new moveable, zero-filled block; 0 when none can be had.
+[[nodiscard]] HGLOBAL MemAlloc(std::uint32_t size) noexcept;
+// The resized block (still moveable, added bytes zero); 0 for handle 0 or on failure,
+// the old block staying valid. Callers unlock the block first.
+[[nodiscard]] HGLOBAL MemReAlloc(HGLOBAL block, std::uint32_t size) noexcept;
+// The block's first byte, valid until MemUnlock; null for handle 0 or on failure.
+[[nodiscard]] void* MemLock(HGLOBAL block) noexcept;
+void MemUnlock(HGLOBAL block) noexcept;
+void MemFree(HGLOBAL block) noexcept;
+// Copies count bytes; the areas may overlap.
+void MemCopy(void* destination, const void* source, std::uint16_t count) noexcept;

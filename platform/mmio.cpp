@@ -1,0 +1,396 @@
+// RIFF chunk services over POSIX files, with one buffer window per handle.
+//
+// The window holds the bytes [windowStart, windowStart + windowLength) of the
+// file as the program sees them; [dirtyBegin, dirtyEnd) of it still has to be
+// written. Reads and writes that fall inside the window, or extend it at its
+// end, are served from memory; a move elsewhere writes the dirty bytes first.
+// Transfers at least as large as the window bypass it. An I/O error is sticky:
+// every later write and the close report failure.
+#include "platform/mmio.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kWindowSize = 256 * 1024;
+constexpr std::int64_t kLimit = 0x7FFFFFFF; // positions are signed 32-bit
+
+std::atomic<std::size_t> g_openHandles{0};
+
+} // namespace
+
+struct MmioFile {
+    int fd = -1;
+    bool canRead = false;
+    bool canWrite = false;
+    bool failed = false; // a write error happened
+    std::int64_t position = 0;
+    std::int64_t fileSize = 0; // as the program sees it, window included
+    std::unique_ptr<unsigned char[]> window;
+    std::int64_t windowStart = 0;
+    std::size_t windowLength = 0;
+    std::size_t dirtyBegin = 0;
+    std::size_t dirtyEnd = 0;
+    std::uint64_t systemCalls = 0;
+
+    bool Flush() noexcept;
+    bool EnsureWindow() noexcept;
+    std::int32_t Read(unsigned char* out, std::int32_t count) noexcept;
+    std::int32_t Write(const unsigned char* in, std::int32_t count) noexcept;
+    bool ReadAll(void* out, std::size_t count) noexcept {
+        return Read(static_cast<unsigned char*>(out), static_cast<std::int32_t>(count)) ==
+               static_cast<std::int32_t>(count);
+    }
+    bool WriteAll(const void* in, std::size_t count) noexcept {
+        return Write(static_cast<const unsigned char*>(in), static_cast<std::int32_t>(count)) ==
+               static_cast<std::int32_t>(count);
+    }
+};
+
+namespace {
+
+ssize_t PreadFull(MmioFile& f, unsigned char* out, std::size_t count, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        ++f.systemCalls;
+        const ssize_t n = ::pread(f.fd, out + done, count - done, offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool PwriteFull(MmioFile& f, const unsigned char* in, std::size_t count, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        ++f.systemCalls;
+        const ssize_t n = ::pwrite(f.fd, in + done, count - done, offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void PutLE32(unsigned char* out, std::uint32_t value) noexcept {
+    out[0] = static_cast<unsigned char>(value);
+    out[1] = static_cast<unsigned char>(value >> 8);
+    out[2] = static_cast<unsigned char>(value >> 16);
+    out[3] = static_cast<unsigned char>(value >> 24);
+}
+
+std::uint32_t GetLE32(const unsigned char* in) noexcept {
+    return static_cast<std::uint32_t>(in[0]) | (static_cast<std::uint32_t>(in[1]) << 8) |
+           (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+}
+
+} // namespace
+
+bool MmioFile::Flush() noexcept {
+    if (dirtyEnd > dirtyBegin) {
+        const bool ok = PwriteFull(*this, window.get() + dirtyBegin, dirtyEnd - dirtyBegin,
+                                   windowStart + static_cast<std::int64_t>(dirtyBegin));
+        if (!ok) failed = true;
+    }
+    dirtyBegin = dirtyEnd = 0;
+    return !failed;
+}
+
+bool MmioFile::EnsureWindow() noexcept {
+    if (window) return true;
+    window.reset(new (std::nothrow) unsigned char[kWindowSize]);
+    return window != nullptr;
+}
+
+std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
+    if (!canRead || count < 0) return -1;
+    std::int64_t left = count;
+    if (position + left > kLimit) left = position > kLimit ? 0 : kLimit - position;
+    std::int64_t done = 0;
+    while (left > 0) {
+        const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
+        if (position >= windowStart && position < windowEnd) {
+            const std::int64_t take = std::min<std::int64_t>(left, windowEnd - position);
+            std::memcpy(out + done, window.get() + (position - windowStart),
+                        static_cast<std::size_t>(take));
+            position += take;
+            done += take;
+            left -= take;
+            continue;
+        }
+        // Outside the window: the window's dirty bytes go to the file first,
+        // so that what is read from the file is up to date.
+        (void)Flush();
+        if (left >= static_cast<std::int64_t>(kWindowSize) || !EnsureWindow()) {
+            const ssize_t n =
+                PreadFull(*this, out + done, static_cast<std::size_t>(left), position);
+            if (n < 0) return done > 0 ? static_cast<std::int32_t>(done) : -1;
+            position += n;
+            done += n;
+            break;
+        }
+        const ssize_t n = PreadFull(*this, window.get(), kWindowSize, position);
+        windowStart = position;
+        windowLength = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (n < 0) return done > 0 ? static_cast<std::int32_t>(done) : -1;
+        if (n == 0) break; // end of the file
+    }
+    return static_cast<std::int32_t>(done);
+}
+
+std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexcept {
+    if (!canWrite || failed || count < 0) return -1;
+    if (position + count > kLimit) return -1;
+    const auto size = static_cast<std::size_t>(count);
+    const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
+    const bool fits = window && position >= windowStart && position <= windowEnd &&
+                      position - windowStart + count <= static_cast<std::int64_t>(kWindowSize);
+    if (fits) {
+        const auto at = static_cast<std::size_t>(position - windowStart);
+        std::memcpy(window.get() + at, in, size);
+        if (dirtyEnd == dirtyBegin) {
+            dirtyBegin = at;
+            dirtyEnd = at + size;
+        } else {
+            dirtyBegin = std::min(dirtyBegin, at);
+            dirtyEnd = std::max(dirtyEnd, at + size);
+        }
+        windowLength = std::max(windowLength, at + size);
+    } else {
+        if (!Flush()) return -1;
+        if (size >= kWindowSize || !EnsureWindow()) {
+            // Large writes go straight to the file; the window is dropped, as
+            // it may hold bytes that this write replaces.
+            windowLength = 0;
+            if (!PwriteFull(*this, in, size, position)) {
+                failed = true;
+                return -1;
+            }
+        } else {
+            windowStart = position;
+            windowLength = size;
+            std::memcpy(window.get(), in, size);
+            dirtyBegin = 0;
+            dirtyEnd = size;
+        }
+    }
+    position += count;
+    fileSize = std::max(fileSize, position);
+    return count;
+}
+
+HMMIO mmioOpen(const char* name, void* info, std::uint32_t flags) noexcept {
+    if (name == nullptr || info != nullptr) return nullptr;
+    if (flags & MMIO_DELETE) {
+        (void)::unlink(name);
+        return nullptr;
+    }
+    int mode;
+    bool canRead = true;
+    bool canWrite = true;
+    switch (flags & 3u) {
+    case MMIO_READ:
+        mode = O_RDONLY;
+        canWrite = false;
+        break;
+    case MMIO_WRITE:
+        mode = O_WRONLY;
+        canRead = false;
+        break;
+    default:
+        mode = O_RDWR;
+        break;
+    }
+    if (flags & MMIO_CREATE) {
+        if (!canWrite) return nullptr; // nothing could be written to the new file
+        mode |= O_CREAT | O_TRUNC;
+    }
+    auto* file = new (std::nothrow) MmioFile();
+    if (file == nullptr) return nullptr;
+    file->fd = ::open(name, mode | O_CLOEXEC, 0666);
+    struct stat status {};
+    if (file->fd < 0 || ::fstat(file->fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (file->fd >= 0) ::close(file->fd);
+        delete file;
+        return nullptr;
+    }
+    file->canRead = canRead;
+    file->canWrite = canWrite;
+    file->fileSize = status.st_size;
+    file->systemCalls = 2;
+    g_openHandles.fetch_add(1, std::memory_order_relaxed);
+    return file;
+}
+
+unsigned mmioClose(HMMIO file, unsigned /*flags*/) noexcept {
+    if (file == nullptr) return MMIOERR_CANNOTWRITE;
+    const bool flushed = file->Flush();
+    const bool closed = ::close(file->fd) == 0;
+    delete file;
+    g_openHandles.fetch_sub(1, std::memory_order_relaxed);
+    return flushed && closed ? 0 : MMIOERR_CANNOTWRITE;
+}
+
+std::int32_t mmioRead(HMMIO file, void* buffer, std::int32_t count) noexcept {
+    if (file == nullptr) return -1;
+    if (count > 0 && buffer == nullptr) return -1;
+    return file->Read(static_cast<unsigned char*>(buffer), count);
+}
+
+std::int32_t mmioWrite(HMMIO file, const void* buffer, std::int32_t count) noexcept {
+    if (file == nullptr) return -1;
+    if (count > 0 && buffer == nullptr) return -1;
+    return file->Write(static_cast<const unsigned char*>(buffer), count);
+}
+
+std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept {
+    if (file == nullptr) return -1;
+    std::int64_t base;
+    switch (origin) {
+    case MMIO_SEEK_SET:
+        base = 0;
+        break;
+    case MMIO_SEEK_CUR:
+        base = file->position;
+        break;
+    case MMIO_SEEK_END:
+        base = file->fileSize;
+        break;
+    default:
+        return -1;
+    }
+    const std::int64_t target = base + offset;
+    if (target < 0 || target > kLimit) return -1;
+    file->position = target;
+    return static_cast<std::int32_t>(target);
+}
+
+unsigned mmioDescend(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent, unsigned flags) noexcept {
+    if (file == nullptr || ck == nullptr) return MMIOERR_CHUNKNOTFOUND;
+    const std::int64_t end =
+        parent != nullptr ? std::int64_t{parent->dwDataOffset} + parent->cksize : kLimit;
+    const FOURCC wanted = (flags & (MMIO_FINDRIFF | MMIO_FINDLIST)) ? ck->fccType : ck->ckid;
+    for (;;) {
+        const std::int64_t start = file->position;
+        // The header must lie whole inside the parent's data.
+        if (start + 8 > end) return MMIOERR_CHUNKNOTFOUND;
+        unsigned char header[12];
+        if (!file->ReadAll(header, 8)) {
+            file->position = start;
+            return MMIOERR_CHUNKNOTFOUND;
+        }
+        const FOURCC id = GetLE32(header);
+        const std::uint32_t size = GetLE32(header + 4);
+        const bool isList = id == FOURCC_RIFF || id == FOURCC_LIST;
+        FOURCC type = 0;
+        if (isList) {
+            if (start + 12 > end || !file->ReadAll(header + 8, 4)) {
+                file->position = start;
+                return MMIOERR_CHUNKNOTFOUND;
+            }
+            type = GetLE32(header + 8);
+        }
+        bool match;
+        if (flags & MMIO_FINDCHUNK)
+            match = id == wanted;
+        else if (flags & MMIO_FINDRIFF)
+            match = id == FOURCC_RIFF && type == wanted;
+        else if (flags & MMIO_FINDLIST)
+            match = id == FOURCC_LIST && type == wanted;
+        else
+            match = true;
+        if (match) {
+            ck->ckid = id;
+            ck->cksize = size;
+            if (isList) ck->fccType = type;
+            ck->dwDataOffset = static_cast<std::uint32_t>(start + 8);
+            ck->dwFlags = 0;
+            return 0;
+        }
+        const std::int64_t next = start + 8 + std::int64_t{size} + (size & 1);
+        if (next > kLimit) {
+            file->position = start;
+            return MMIOERR_CHUNKNOTFOUND;
+        }
+        file->position = next;
+    }
+}
+
+unsigned mmioAscend(HMMIO file, MMCKINFO* ck, unsigned /*flags*/) noexcept {
+    if (file == nullptr || ck == nullptr) return MMIOERR_CANNOTSEEK;
+    if (ck->dwFlags & MMIO_DIRTY) {
+        const std::int64_t size = file->position - std::int64_t{ck->dwDataOffset};
+        if (size < 0 || size > 0xFFFFFFFFll) return MMIOERR_CANNOTWRITE;
+        const std::int64_t end = file->position;
+        if (static_cast<std::uint32_t>(size) != ck->cksize) {
+            unsigned char field[4];
+            PutLE32(field, static_cast<std::uint32_t>(size));
+            const FOURCC id = ck->ckid;
+            // The size field of a RIFF or LIST lies before its type.
+            const std::int64_t fieldAt =
+                std::int64_t{ck->dwDataOffset} - ((id == FOURCC_RIFF || id == FOURCC_LIST) ? 8 : 4);
+            if (fieldAt < 0) return MMIOERR_CANNOTWRITE;
+            file->position = fieldAt;
+            const bool ok = file->WriteAll(field, 4);
+            file->position = end;
+            if (!ok) return MMIOERR_CANNOTWRITE;
+            ck->cksize = static_cast<std::uint32_t>(size);
+        }
+        if (size & 1) {
+            const unsigned char zero = 0;
+            if (!file->WriteAll(&zero, 1)) return MMIOERR_CANNOTWRITE;
+        }
+        return 0;
+    }
+    const std::int64_t next = std::int64_t{ck->dwDataOffset} + ck->cksize + (ck->cksize & 1);
+    if (next > kLimit) return MMIOERR_CANNOTSEEK;
+    file->position = next;
+    return 0;
+}
+
+unsigned mmioCreateChunk(HMMIO file, MMCKINFO* ck, unsigned flags) noexcept {
+    if (file == nullptr || ck == nullptr) return MMIOERR_CANNOTWRITE;
+    unsigned char header[12];
+    std::size_t length = 8;
+    if (flags & MMIO_CREATERIFF)
+        ck->ckid = FOURCC_RIFF;
+    else if (flags & MMIO_CREATELIST)
+        ck->ckid = FOURCC_LIST;
+    PutLE32(header, ck->ckid);
+    PutLE32(header + 4, ck->cksize);
+    if (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) {
+        PutLE32(header + 8, ck->fccType);
+        length = 12;
+    }
+    const std::int64_t start = file->position;
+    if (!file->WriteAll(header, length)) {
+        file->position = start;
+        return MMIOERR_CANNOTWRITE;
+    }
+    ck->dwDataOffset = static_cast<std::uint32_t>(start + 8);
+    ck->dwFlags = MMIO_DIRTY;
+    return 0;
+}
+
+std::uint64_t mmioSystemCallCount(HMMIO file) noexcept {
+    return file == nullptr ? 0 : file->systemCalls;
+}
+
+std::size_t mmioOpenCount() noexcept {
+    return g_openHandles.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,118 @@
+// RIFF chunk services: buffered file I/O with chunk descent, ascent and
+// creation, over POSIX files.
+//
+// RIFF layout that these services read and write (little-endian):
+//
+//   offset  size  field
+//   0       4     ckid      four bytes in file order ("RIFF", "LIST", "avih", ...)
+//   4       4     cksize    size of the data that follows (for RIFF/LIST including fccType)
+//   8       4     fccType   RIFF and LIST only: the form or list type
+//   8|12    ...   data; one zero fill byte follows data of odd size
+//
+// Positions and offsets are signed 32-bit, so a file handled here ends at
+// 2^31 - 1 bytes at the most: a seek, read or write that would go past that
+// fails. A handle is used by one thread at a time; separate handles may be
+// used on separate threads.
+#pragma once
+
+#include <cstdint>
+
+#include <zebavi40.h> // MMIO_READ, MMIO_WRITE, ... open flags
+
+using FOURCC = std::uint32_t;
+
+constexpr FOURCC MakeFourCC(char a, char b, char c, char d) noexcept {
+    return static_cast<FOURCC>(static_cast<std::uint8_t>(a)) |
+           (static_cast<FOURCC>(static_cast<std::uint8_t>(b)) << 8) |
+           (static_cast<FOURCC>(static_cast<std::uint8_t>(c)) << 16) |
+           (static_cast<FOURCC>(static_cast<std::uint8_t>(d)) << 24);
+}
+
+inline constexpr FOURCC FOURCC_RIFF = MakeFourCC('R', 'I', 'F', 'F');
+inline constexpr FOURCC FOURCC_LIST = MakeFourCC('L', 'I', 'S', 'T');
+
+// Chunk information record.
+struct MMCKINFO {
+    FOURCC ckid = 0;
+    std::uint32_t cksize = 0;       // data size (of RIFF/LIST: including the type)
+    FOURCC fccType = 0;             // RIFF/LIST type
+    std::uint32_t dwDataOffset = 0; // file offset of the data (of RIFF/LIST: of the type)
+    std::uint32_t dwFlags = 0;      // MMIO_DIRTY for a chunk made by mmioCreateChunk
+};
+
+struct MmioFile;
+using HMMIO = MmioFile*;
+
+// mmioSeek origins.
+inline constexpr int MMIO_SEEK_SET = 0;
+inline constexpr int MMIO_SEEK_CUR = 1;
+inline constexpr int MMIO_SEEK_END = 2;
+
+// mmioDescend search flags; mmioCreateChunk flags.
+inline constexpr unsigned MMIO_FINDCHUNK = 0x0010;
+inline constexpr unsigned MMIO_FINDRIFF = 0x0020;
+inline constexpr unsigned MMIO_FINDLIST = 0x0040;
+inline constexpr unsigned MMIO_CREATERIFF = 0x0020;
+inline constexpr unsigned MMIO_CREATELIST = 0x0040;
+inline constexpr std::uint32_t MMIO_DIRTY = 0x10000000u;
+
+// Results of mmioDescend, mmioAscend, mmioCreateChunk, mmioClose: 0 is success.
+inline constexpr unsigned MMIOERR_CHUNKNOTFOUND = 265;
+inline constexpr unsigned MMIOERR_CANNOTREAD = 259;
+inline constexpr unsigned MMIOERR_CANNOTWRITE = 260;
+inline constexpr unsigned MMIOERR_CANNOTSEEK = 261;
+inline constexpr unsigned MMIOERR_CANNOTEXPAND = 262;
+inline constexpr unsigned MMIOERR_OUTOFMEMORY = 258;
+inline constexpr unsigned MMIOERR_CANNOTOPEN = 257;
+
+// Opens name. Access bits (flags & 3): MMIO_READ read only, MMIO_WRITE write
+// only, MMIO_READWRITE (and 3) read and write. MMIO_CREATE creates the file or
+// truncates it to 0. MMIO_DELETE deletes the file and returns null (whether or
+// not it could be deleted). Share flags and the other open flags are accepted
+// and ignored. `info` must be null. Returns the handle at position 0, or null.
+[[nodiscard]] HMMIO mmioOpen(const char* name, void* info, std::uint32_t flags) noexcept;
+
+// Writes what is buffered and closes; 0, or MMIOERR_CANNOTWRITE when buffered
+// data could not be written (the handle is closed either way).
+unsigned mmioClose(HMMIO file, unsigned flags) noexcept;
+
+// Moves count bytes from or to the current position, across chunk ends.
+// Returns the count moved (less at the end of the file for a read), or -1 on
+// failure (a write without write access, an I/O error, a negative count, a
+// position that would pass 2^31 - 1).
+[[nodiscard]] std::int32_t mmioRead(HMMIO file, void* buffer, std::int32_t count) noexcept;
+[[nodiscard]] std::int32_t mmioWrite(HMMIO file, const void* buffer, std::int32_t count) noexcept;
+
+// New position, or -1 when the target is negative or past 2^31 - 1. Seeking
+// past the end is allowed; skipped bytes become file content (zeros) once
+// something is written beyond them.
+std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept;
+
+// Reads the chunk header at the current position (flags 0), or searches
+// forward for ck->ckid (MMIO_FINDCHUNK), or for a RIFF (MMIO_FINDRIFF) or
+// LIST (MMIO_FINDLIST) of type ck->fccType, passing every other chunk whole
+// with its fill byte. Fails (MMIOERR_CHUNKNOTFOUND) at the end of the
+// parent's data, at the end of the file when parent is null, or when no whole
+// header can be read. Success fills ckid, cksize, dwDataOffset (and fccType
+// for RIFF and LIST), clears dwFlags and leaves the position at the data
+// (past the type for RIFF and LIST).
+[[nodiscard]] unsigned mmioDescend(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent,
+                                   unsigned flags) noexcept;
+
+// Leaves the chunk. For a chunk made by mmioCreateChunk (MMIO_DIRTY) the
+// size is the current position minus dwDataOffset; when it differs from
+// cksize it is written into the header and cksize; odd data gets one zero
+// fill byte. The position ends after the data, rounded up to even.
+[[nodiscard]] unsigned mmioAscend(HMMIO file, MMCKINFO* ck, unsigned flags) noexcept;
+
+// Writes a chunk header at the current position: ckid (RIFF or LIST with
+// MMIO_CREATERIFF / MMIO_CREATELIST, followed by fccType) and the declared
+// cksize. Sets dwDataOffset and MMIO_DIRTY; leaves the position at the data.
+[[nodiscard]] unsigned mmioCreateChunk(HMMIO file, MMCKINFO* ck, unsigned flags) noexcept;
+
+// --- hooks for tests ------------------------------------------------------
+
+// System calls (read, write, lseek, pread, pwrite) made on the handle so far.
+[[nodiscard]] std::uint64_t mmioSystemCallCount(HMMIO file) noexcept;
+// Open handles, for leak checks.
+[[nodiscard]] std::size_t mmioOpenCount() noexcept;

@@ -1,0 +1,29 @@
+// A fresh temporary folder per test, removed with everything in it afterwards.
+#pragma once
+
+#include <string>
+
+#include "support/riff_builder.h"
+
+namespace test {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const Bytes& bytes);
+Bytes ReadFile(const std::string& path);
+// Open file descriptors of this process, for leak checks.
+int OpenDescriptorCount();
+
+} // namespace test
