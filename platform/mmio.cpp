@@ -120,6 +120,13 @@ bool MmioFile::EnsureWindow() noexcept {
 
 std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
     if (!canRead || count < 0) return -1;
+    // The common case, a small read inside the window (chunk headers, small chunks).
+    const std::int64_t at = position - windowStart;
+    if (window && at >= 0 && at + count <= static_cast<std::int64_t>(windowLength)) {
+        std::memcpy(out, window.get() + at, static_cast<std::size_t>(count));
+        position += count;
+        return count;
+    }
     std::int64_t left = count;
     if (position + left > kLimit) left = position > kLimit ? 0 : kLimit - position;
     std::int64_t done = 0;
