@@ -120,6 +120,7 @@ bool MmioFile::EnsureWindow() noexcept {
 
 std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
     if (!canRead || count < 0) return -1;
+    if (count == 0) return 0; // the buffer may then be null: nothing to copy
     // The common case, a small read inside the window (chunk headers, small chunks).
     const std::int64_t at = position - windowStart;
     if (window && at >= 0 && at + count <= static_cast<std::int64_t>(windowLength)) {
