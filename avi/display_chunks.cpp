@@ -16,8 +16,9 @@ namespace {
 constexpr std::uint32_t kTypeBytes = 4;
 
 // Finds the n-th (from 0) display chunk of the first form. A chunk too small
-// to hold its type counts as one but is not found: the data size reported
-// for it would be negative.
+// to hold its type, or too large for its data size to be a signed 32-bit
+// count, counts as one but is not found: the data size reported for it would
+// be negative.
 bool FindDisplayChunk(HMMIO hmmio, std::uint16_t n, MMCKINFO* display) noexcept {
     (void)mmioSeek(hmmio, 0, MMIO_SEEK_SET);
     MMCKINFO form{};
@@ -30,7 +31,7 @@ bool FindDisplayChunk(HMMIO hmmio, std::uint16_t n, MMCKINFO* display) noexcept 
         (void)mmioAscend(hmmio, display, 0);
         if (mmioDescend(hmmio, display, &form, MMIO_FINDCHUNK) != 0) return false;
     }
-    return display->cksize >= kTypeBytes;
+    return display->cksize >= kTypeBytes && display->cksize - kTypeBytes <= 0x7FFFFFFFu;
 }
 
 } // namespace
