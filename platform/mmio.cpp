@@ -4,7 +4,9 @@
 // file as the program sees them; [dirtyBegin, dirtyEnd) of it still has to be
 // written. Reads and writes that fall inside the window, or extend it at its
 // end, are served from memory; a move elsewhere writes the dirty bytes first.
-// Transfers at least as large as the window bypass it. An I/O error is sticky:
+// Transfers at least as large as the window bypass it, and so does a write
+// wholly before the window (a size field settled behind the writing), which
+// leaves the window in place. An I/O error is sticky:
 // every later write and the close report failure.
 #include "platform/mmio.h"
 
@@ -181,6 +183,14 @@ std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexce
             dirtyEnd = std::max(dirtyEnd, at + size);
         }
         windowLength = std::max(windowLength, at + size);
+    } else if (window && position + count <= windowStart && size < kWindowSize) {
+        // Wholly before the window, in bytes already flushed (a size field
+        // settled behind the writing): straight to the file, and the window
+        // goes on where it was instead of being flushed and moved twice.
+        if (!PwriteFull(*this, in, size, position)) {
+            failed = true;
+            return -1;
+        }
     } else {
         if (!Flush()) return -1;
         if (size >= kWindowSize || !EnsureWindow()) {
