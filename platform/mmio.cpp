@@ -6,8 +6,8 @@
 // end, are served from memory; a move elsewhere writes the dirty bytes first.
 // Transfers at least as large as the window bypass it, and so does a write
 // wholly before the window (a size field settled behind the writing), which
-// leaves the window in place. An I/O error is sticky:
-// every later write and the close report failure.
+// leaves the window in place. An I/O error is sticky: every later write and
+// the close report failure.
 #include "platform/mmio.h"
 
 #include <algorithm>
