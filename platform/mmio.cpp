@@ -45,6 +45,7 @@ struct MmioFile {
     bool EnsureWindow() noexcept;
     std::int32_t Read(unsigned char* out, std::int32_t count) noexcept;
     std::int32_t Write(const unsigned char* in, std::int32_t count) noexcept;
+    bool ExtendTo(std::int64_t end) noexcept;
     bool ReadAll(void* out, std::size_t count) noexcept {
         return Read(static_cast<unsigned char*>(out), static_cast<std::int32_t>(count)) ==
                static_cast<std::int32_t>(count);
@@ -119,6 +120,13 @@ bool MmioFile::EnsureWindow() noexcept {
 
 std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
     if (!canRead || count < 0) return -1;
+    // The common case, a small read inside the window (chunk headers, small chunks).
+    const std::int64_t at = position - windowStart;
+    if (window && at >= 0 && at + count <= static_cast<std::int64_t>(windowLength)) {
+        std::memcpy(out, window.get() + at, static_cast<std::size_t>(count));
+        position += count;
+        return count;
+    }
     std::int64_t left = count;
     if (position + left > kLimit) left = position > kLimit ? 0 : kLimit - position;
     std::int64_t done = 0;
@@ -192,6 +200,21 @@ std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexce
     position += count;
     fileSize = std::max(fileSize, position);
     return count;
+}
+
+bool MmioFile::ExtendTo(std::int64_t end) noexcept {
+    static const unsigned char zeros[4096] = {};
+    const std::int64_t here = position;
+    position = fileSize;
+    while (position < end) {
+        const auto piece = static_cast<std::int32_t>(std::min<std::int64_t>(end - position, 4096));
+        if (Write(zeros, piece) != piece) {
+            position = here;
+            return false;
+        }
+    }
+    position = here;
+    return true;
 }
 
 HMMIO mmioOpen(const char* name, void* info, std::uint32_t flags) noexcept {
@@ -337,13 +360,13 @@ unsigned mmioAscend(HMMIO file, MMCKINFO* ck, unsigned /*flags*/) noexcept {
         const std::int64_t size = file->position - std::int64_t{ck->dwDataOffset};
         if (size < 0 || size > 0xFFFFFFFFll) return MMIOERR_CANNOTWRITE;
         const std::int64_t end = file->position;
+        // Bytes skipped by a seek past the end become zeros in the file.
+        if (!file->ExtendTo(end)) return MMIOERR_CANNOTEXPAND;
         if (static_cast<std::uint32_t>(size) != ck->cksize) {
             unsigned char field[4];
             PutLE32(field, static_cast<std::uint32_t>(size));
-            const FOURCC id = ck->ckid;
-            // The size field of a RIFF or LIST lies before its type.
-            const std::int64_t fieldAt =
-                std::int64_t{ck->dwDataOffset} - ((id == FOURCC_RIFF || id == FOURCC_LIST) ? 8 : 4);
+            // The size field precedes the data (for RIFF and LIST, their type).
+            const std::int64_t fieldAt = std::int64_t{ck->dwDataOffset} - 4;
             if (fieldAt < 0) return MMIOERR_CANNOTWRITE;
             file->position = fieldAt;
             const bool ok = file->WriteAll(field, 4);
