@@ -4,6 +4,7 @@
 
 #include "imaging/dib.h"
 #include "imaging/rectangles.h"
+#include "imaging/transfer.h"
 #include "platform/gdi_objects.h"
 #include "platform/global_memory.h"
 #include "platform/palette.h"
