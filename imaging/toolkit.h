@@ -16,6 +16,7 @@
 #include "imaging/rectangles.h"
 #include "imaging/remap.h"
 #include "imaging/remap_rows.h"
+#include "imaging/stretch.h"
 #include "imaging/transfer.h"
 #include "platform/device_context.h"
 #include "platform/dos_file.h"
