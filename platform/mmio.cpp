@@ -120,6 +120,7 @@ bool MmioFile::EnsureWindow() noexcept {
 
 std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
     if (!canRead || count < 0) return -1;
+    if (count == 0) return 0; // the buffer may be null
     // The common case, a small read inside the window (chunk headers, small chunks).
     const std::int64_t at = position - windowStart;
     if (window && at >= 0 && at + count <= static_cast<std::int64_t>(windowLength)) {
@@ -164,6 +165,7 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
 std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexcept {
     if (!canWrite || failed || count < 0) return -1;
     if (position + count > kLimit) return -1;
+    if (count == 0) return 0; // the buffer may be null
     const auto size = static_cast<std::size_t>(count);
     const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
     const bool fits = window && position >= windowStart && position <= windowEnd &&
