@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "atomic_output.h"
+#include "bmp_rle.h"
 #include "file_bytes.h"
 #include "tool_error.h"
 
@@ -43,9 +44,13 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
         Fail(name + ": unsupported BMP depth of " + std::to_string(bitCount) +
              " bits (1, 4, 8 and 24 are read)");
-    if (compression != 0)
+    // BI_RGB, and the run-length codes for the depths they belong to.
+    const bool rle = (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4);
+    if (compression != 0 && !rle)
         Fail(name + ": unsupported BMP compression " + std::to_string(compression) +
-             " (only uncompressed bitmaps are read)");
+             " for " + std::to_string(bitCount) + " bits");
+    if (rle && rawHeight < 0)
+        Fail(name + ": a run-length encoded BMP cannot be top-down");
     if (rawHeight == INT32_MIN || width <= 0 || width > kMaxImageSide || rawHeight == 0 ||
         rawHeight > kMaxImageSide || rawHeight < -kMaxImageSide)
         Fail(name + ": unsupported BMP size " + std::to_string(width) + "x" +
@@ -74,11 +79,21 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
             image.colors[i * 4 + 3] = 0;
     }
 
+    const std::uint32_t dstRow = image.RowLength();
+    if (rle) {
+        if (pixelOffset > file.size())
+            Fail(name + ": the pixel rows are cut short");
+        image.rows.assign(std::size_t{dstRow} * static_cast<std::size_t>(height), 0);
+        if (!DecodeBmpRle(&file[pixelOffset], file.size() - pixelOffset, compression == 2, width,
+                          height, dstRow, image.rows.data()))
+            Fail(name + ": the run-length encoded pixels are damaged");
+        return image;
+    }
+
     const std::uint64_t srcRow = Image::RowLengthFor(width, bitCount);
     if (pixelOffset > file.size() || srcRow * static_cast<std::uint64_t>(height) > file.size() - pixelOffset)
         Fail(name + ": the pixel rows are cut short");
 
-    const std::uint32_t dstRow = image.RowLength();
     image.rows.assign(std::size_t{dstRow} * static_cast<std::size_t>(height), 0);
     for (std::int32_t stored = 0; stored < height; ++stored) {
         const std::uint8_t* src = &file[pixelOffset + static_cast<std::size_t>(stored) * srcRow];

@@ -11,7 +11,7 @@
 //       22     4  biHeight: rows bottom-up, or top-down when negative
 //       26     2  biPlanes
 //       28     2  biBitCount: 1, 4, 8 or 24 are read
-//       30     4  biCompression: only BI_RGB (0) is read
+//       30     4  biCompression: BI_RGB (0), BI_RLE8 (1) or BI_RLE4 (2); see bmp_rle.h
 //       34..  45  biSizeImage, resolution
 //       46     4  biClrUsed
 //       50     4  biClrImportant
