@@ -14,11 +14,12 @@ namespace avi {
 namespace {
 
 constexpr std::uint32_t kTypeBytes = 4;
+constexpr std::uint32_t kMaxCount = 0x7FFFFFFF; // the largest count a host can pass
 
 // Finds the n-th (from 0) display chunk of the first form. A chunk too small
-// to hold its type, or too large for its data size to be a signed 32-bit
-// count, counts as one but is not found: the data size reported for it would
-// be negative.
+// to hold its type counts as one but is not found: the data size reported
+// for it would be negative. So is one whose data size passes 2^31 - 1, which
+// no file that the chunk services reach can hold.
 bool FindDisplayChunk(HMMIO hmmio, std::uint16_t n, MMCKINFO* display) noexcept {
     (void)mmioSeek(hmmio, 0, MMIO_SEEK_SET);
     MMCKINFO form{};
@@ -31,7 +32,7 @@ bool FindDisplayChunk(HMMIO hmmio, std::uint16_t n, MMCKINFO* display) noexcept 
         (void)mmioAscend(hmmio, display, 0);
         if (mmioDescend(hmmio, display, &form, MMIO_FINDCHUNK) != 0) return false;
     }
-    return display->cksize >= kTypeBytes && display->cksize - kTypeBytes <= 0x7FFFFFFFu;
+    return display->cksize >= kTypeBytes && display->cksize - kTypeBytes <= kMaxCount;
 }
 
 } // namespace

@@ -146,6 +146,23 @@ TEST_F(DisplayChunks, ChunkSmallerThanItsTypeIsNotFound) {
     }
 }
 
+// A size beyond what a host's count can say is not found either.
+TEST_F(DisplayChunks, DataSizePastTheLargestCountIsNotFound) {
+    for (std::uint32_t declared : {0x80000003u, 0x80000004u, 0xFFFFFFFFu}) {
+        const Bytes head = test::Riff(
+            "AVI ", {List("hdrl", {Chunk("avih", test::MainHeader())}), List("movi", {})});
+        Bytes bytes = head;
+        bytes.Append(ChunkDeclared("DISP", declared, Bytes().U32(8).Append(Pattern(8))));
+        for (int i = 0; i < 4; ++i) // the form claims as much as it can
+            bytes.data[4 + i] = 0xFF;
+        AVIFILEREC* file = OpenBytes(bytes);
+        ASSERT_NE(file, nullptr);
+        Info info = GetInfo(file, 0);
+        EXPECT_EQ(info.result, declared == 0x80000003u ? 1 : 0) << "size " << declared;
+        EXPECT_EQ(info.size, declared == 0x80000003u ? 0x7FFFFFFF : kUntouched);
+    }
+}
+
 // A display chunk at the end of a truncated file. The movie list comes
 // first, so that the file still opens.
 TEST_F(DisplayChunks, DisplayChunkCutShortByTheEndOfTheFile) {
