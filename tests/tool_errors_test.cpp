@@ -1,0 +1,93 @@
+// Bad input to zebavi: a one-line message on stderr, a non-zero status, and
+// no output file (nor a temporary one) left behind.
+#include <gtest/gtest.h>
+
+#include "support/external_tools.h"
+#include "support/media_files.h"
+#include "support/temp_dir.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args; // "@" stands for the test's folder
+    int status;
+    const char* messagePart;
+};
+
+std::string InFolder(const std::string& arg, const std::string& dir) {
+    std::string out = arg;
+    if (const auto at = out.find('@'); at != std::string::npos)
+        out.replace(at, 1, dir);
+    return out;
+}
+
+TEST(ZebaviErrors, BadInputGetsOneLineAndNoOutput) {
+    const BadCase cases[] = {
+        {"missing file", {"info", "@/missing.avi"}, 1, "No such file"},
+        {"not AVI", {"info", "@/text.avi"}, 1, "not an AVI file"},
+        {"frames of a non-AVI", {"frames", "@/text.avi", "@/out"}, 1, "not an AVI file"},
+        {"audio of a file without audio", {"audio", "@/video.avi", "@/out.wav"}, 1, "no 'auds' stream"},
+        {"32-bit BMP", {"make", "@/out.avi", "@/depth32.bmp"}, 1, "unsupported BMP depth of 32"},
+        {"16-bit BMP", {"make", "@/out.avi", "@/depth16.bmp"}, 1, "unsupported BMP depth of 16"},
+        {"not a BMP", {"make", "@/out.avi", "@/text.avi"}, 1, "not a BMP file"},
+        {"a later frame missing", {"make", "@/out.avi", "@/good.bmp", "@/missing.bmp"}, 1, "missing.bmp"},
+        {"frames of two sizes", {"make", "@/out.avi", "@/good.bmp", "@/small.bmp"}, 1, "the first frame is"},
+        {"non-PCM WAV", {"make", "@/out.avi", "@/good.bmp", "--audio", "@/float.wav"}, 1, "not PCM audio"},
+        {"crop of a 24-bit BMP", {"crop", "@/rgb.bmp", "@/out.bmp"}, 1, "8 bits"},
+        {"retime of a missing file", {"retime", "@/missing.avi", "--fps", "25"}, 1, "No such file"},
+        {"a frame rate that is none", {"retime", "@/video.avi", "--fps", "fast"}, 2, "--fps needs a rate"},
+        {"an unknown option", {"info", "@/video.avi", "--colour"}, 2, "unknown option --colour"},
+        {"an unknown command", {"play", "@/video.avi"}, 2, "unknown command"},
+    };
+    for (const BadCase& c : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir.File("text.avi"), test::Bytes::Text("just some text\n"));
+        test::WriteBmpOfDepth(dir.File("depth32.bmp"), 4, 4, 32);
+        test::WriteBmpOfDepth(dir.File("depth16.bmp"), 4, 4, 16);
+        test::WriteBmp8(dir.File("good.bmp"), 4, 4, {0xFFFFFF, 0}, std::vector<std::uint8_t>(16, 1));
+        test::WriteBmp8(dir.File("small.bmp"), 3, 4, {0xFFFFFF, 0}, std::vector<std::uint8_t>(12, 1));
+        test::WriteBmp24(dir.File("rgb.bmp"), 2, 2, std::vector<std::uint8_t>(12, 9));
+        test::WriteWav(dir.File("float.wav"), 3, 1, 8000, 32, test::Bytes::Zeros(64));
+        ASSERT_EQ(test::RunZebavi({"make", dir.File("video.avi"), dir.File("good.bmp")}).status, 0);
+        const std::vector<std::string> before = test::FilesIn(dir.path());
+
+        std::vector<std::string> args;
+        for (const auto& arg : c.args)
+            args.push_back(InFolder(arg, dir.path()));
+        const test::ToolRun run = test::RunZebavi(args);
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(run.err.rfind("zebavi: ", 0), 0u) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.name << ": one line: " << run.err;
+        EXPECT_NE(run.err.find(c.messagePart), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(test::FilesIn(dir.path()), before) << c.name << ": nothing written";
+    }
+}
+
+TEST(ZebaviErrors, AudioRefusesACompressedStream) {
+    if (!test::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    test::TempDir dir;
+    ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i sine=duration=0.5 -c:a adpcm_ima_wav -y " +
+                          test::Quote(dir.File("adpcm.avi"))));
+    const test::ToolRun run = test::RunZebavi({"audio", dir.File("adpcm.avi"), dir.File("out.wav")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("is not PCM audio (format 17, IMA ADPCM)"), std::string::npos) << run.err;
+    EXPECT_EQ(test::FilesIn(dir.path()), std::vector<std::string>{"adpcm.avi"});
+}
+
+TEST(ZebaviHelp, EveryCommandDescribesItself) {
+    const test::ToolRun overview = test::RunZebavi({"--help"});
+    EXPECT_EQ(overview.status, 0);
+    for (const char* command : {"info", "frames", "audio", "make", "retime", "crop", "demo"}) {
+        EXPECT_NE(overview.out.find(std::string("  ") + command + " "), std::string::npos) << command;
+        const test::ToolRun help = test::RunZebavi({command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out.rfind(std::string("usage: zebavi ") + command, 0), 0u) << help.out;
+    }
+    EXPECT_EQ(test::RunZebavi({}).status, 2);
+}
+
+} // namespace
