@@ -26,10 +26,10 @@ Stored ReadThroughLibrary(const std::string& path) {
     Stored stored;
     MainAVIHeader main{};
     AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &main, sizeof main);
-    if (file == nullptr)
-        return stored;
+    if (file == nullptr) return stored;
     std::vector<std::uint8_t> format(40 + 1024);
-    EXPECT_EQ(AVIGETSTREAMFORMAT(file, 0, format.data(), static_cast<std::int32_t>(format.size())), 1);
+    EXPECT_EQ(AVIGETSTREAMFORMAT(file, 0, format.data(), static_cast<std::int32_t>(format.size())),
+              1);
     const int width = 160, height = 120;
     std::int32_t length = 0;
     std::vector<std::uint8_t> chunk;
@@ -38,7 +38,8 @@ Stored ReadThroughLibrary(const std::string& path) {
         EXPECT_EQ(AVIGETCHUNK(file, 0, n, chunk.data(), length), 1);
         for (int y = height - 1; y >= 0; --y) {
             for (int x = 0; x < width; ++x) {
-                const std::uint8_t* quad = &format[40 + 4 * chunk[static_cast<std::size_t>(y * width + x)]];
+                const std::uint8_t* quad =
+                    &format[40 + 4 * chunk[static_cast<std::size_t>(y * width + x)]];
                 stored.rgb.insert(stored.rgb.end(), {quad[2], quad[1], quad[0]});
             }
         }
@@ -82,8 +83,7 @@ TEST_F(Demo, WritesAnInterleavedFileAndPrintsItsInfo) {
 }
 
 TEST_F(Demo, DecodesInFfmpegToThePixelsAndSamplesStored) {
-    if (!test::HaveTool("ffmpeg"))
-        GTEST_SKIP() << "ffmpeg is not installed";
+    if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     ASSERT_EQ(run_->status, 0) << run_->err;
     const Stored stored = ReadThroughLibrary(File());
     ASSERT_EQ(stored.frames, 45u);
@@ -94,7 +94,8 @@ TEST_F(Demo, DecodesInFfmpegToThePixelsAndSamplesStored) {
     // An animation, not a still: frames differ and hold many colours.
     const std::size_t frameBytes = 160 * 120 * 3;
     EXPECT_NE(std::vector<std::uint8_t>(stored.rgb.begin(), stored.rgb.begin() + frameBytes),
-              std::vector<std::uint8_t>(stored.rgb.begin() + frameBytes, stored.rgb.begin() + 2 * frameBytes));
+              std::vector<std::uint8_t>(stored.rgb.begin() + frameBytes,
+                                        stored.rgb.begin() + 2 * frameBytes));
     std::set<std::uint32_t> colours;
     for (std::size_t i = 0; i < frameBytes; i += 3)
         colours.insert(stored.rgb[i] << 16 | stored.rgb[i + 1] << 8 | stored.rgb[i + 2]);
@@ -102,20 +103,25 @@ TEST_F(Demo, DecodesInFfmpegToThePixelsAndSamplesStored) {
 }
 
 TEST_F(Demo, PeersReportTheStreams) {
-    if (!test::HaveTool("ffprobe") || !test::HaveTool("gst-discoverer-1.0") || !test::HaveTool("mediainfo"))
+    if (!test::HaveTool("ffprobe") || !test::HaveTool("gst-discoverer-1.0") ||
+        !test::HaveTool("mediainfo"))
         GTEST_SKIP() << "ffprobe, GStreamer or mediainfo is not installed";
     ASSERT_EQ(run_->status, 0) << run_->err;
-    EXPECT_EQ(test::CommandOutput("ffprobe -v error -show_entries stream=codec_name,width,height,"
-                                  "pix_fmt,r_frame_rate,nb_frames,sample_rate,channels -of compact=nk=0 " +
-                                  Quote(File())),
-              "stream|codec_name=rawvideo|width=160|height=120|pix_fmt=pal8|r_frame_rate=15/1|nb_frames=45\n"
-              "stream|codec_name=pcm_s16le|sample_rate=22050|channels=1|r_frame_rate=0/0|nb_frames=66150\n");
+    EXPECT_EQ(test::CommandOutput(
+                  "ffprobe -v error -show_entries stream=codec_name,width,height,"
+                  "pix_fmt,r_frame_rate,nb_frames,sample_rate,channels -of compact=nk=0 " +
+                  Quote(File())),
+              "stream|codec_name=rawvideo|width=160|height=120|pix_fmt=pal8|r_frame_rate=15/"
+              "1|nb_frames=45\n"
+              "stream|codec_name=pcm_s16le|sample_rate=22050|channels=1|r_frame_rate=0/"
+              "0|nb_frames=66150\n");
     const std::string gst = test::CommandOutput("gst-discoverer-1.0 " + Quote(File()));
     for (const char* expected : {"Duration: 0:00:03.000000000", "Width: 160", "Height: 120",
                                  "Frame rate: 15/1", "Sample rate: 22050", "Channels: 1"})
         EXPECT_NE(gst.find(expected), std::string::npos) << expected << "\n" << gst;
-    EXPECT_EQ(test::CommandOutput("mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " +
-                                  Quote(File())),
+    EXPECT_EQ(test::CommandOutput(
+                  "mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " +
+                  Quote(File())),
               "160x120 45 15.000\n");
 }
 

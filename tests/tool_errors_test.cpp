@@ -18,8 +18,7 @@ struct BadCase {
 
 std::string InFolder(const std::string& arg, const std::string& dir) {
     std::string out = arg;
-    if (const auto at = out.find('@'); at != std::string::npos)
-        out.replace(at, 1, dir);
+    if (const auto at = out.find('@'); at != std::string::npos) out.replace(at, 1, dir);
     return out;
 }
 
@@ -28,16 +27,31 @@ TEST(ZebaviErrors, BadInputGetsOneLineAndNoOutput) {
         {"missing file", {"info", "@/missing.avi"}, 1, "No such file"},
         {"not AVI", {"info", "@/text.avi"}, 1, "not an AVI file"},
         {"frames of a non-AVI", {"frames", "@/text.avi", "@/out"}, 1, "not an AVI file"},
-        {"audio of a file without audio", {"audio", "@/video.avi", "@/out.wav"}, 1, "no 'auds' stream"},
+        {"audio of a file without audio",
+         {"audio", "@/video.avi", "@/out.wav"},
+         1,
+         "no 'auds' stream"},
         {"32-bit BMP", {"make", "@/out.avi", "@/depth32.bmp"}, 1, "unsupported BMP depth of 32"},
         {"16-bit BMP", {"make", "@/out.avi", "@/depth16.bmp"}, 1, "unsupported BMP depth of 16"},
         {"not a BMP", {"make", "@/out.avi", "@/text.avi"}, 1, "not a BMP file"},
-        {"a later frame missing", {"make", "@/out.avi", "@/good.bmp", "@/missing.bmp"}, 1, "missing.bmp"},
-        {"frames of two sizes", {"make", "@/out.avi", "@/good.bmp", "@/small.bmp"}, 1, "the first frame is"},
-        {"non-PCM WAV", {"make", "@/out.avi", "@/good.bmp", "--audio", "@/float.wav"}, 1, "not PCM audio"},
+        {"a later frame missing",
+         {"make", "@/out.avi", "@/good.bmp", "@/missing.bmp"},
+         1,
+         "missing.bmp"},
+        {"frames of two sizes",
+         {"make", "@/out.avi", "@/good.bmp", "@/small.bmp"},
+         1,
+         "the first frame is"},
+        {"non-PCM WAV",
+         {"make", "@/out.avi", "@/good.bmp", "--audio", "@/float.wav"},
+         1,
+         "not PCM audio"},
         {"crop of a 24-bit BMP", {"crop", "@/rgb.bmp", "@/out.bmp"}, 1, "8 bits"},
         {"retime of a missing file", {"retime", "@/missing.avi", "--fps", "25"}, 1, "No such file"},
-        {"a frame rate that is none", {"retime", "@/video.avi", "--fps", "fast"}, 2, "--fps needs a rate"},
+        {"a frame rate that is none",
+         {"retime", "@/video.avi", "--fps", "fast"},
+         2,
+         "--fps needs a rate"},
         {"an unknown option", {"info", "@/video.avi", "--colour"}, 2, "unknown option --colour"},
         {"an unknown command", {"play", "@/video.avi"}, 2, "unknown command"},
     };
@@ -46,8 +60,10 @@ TEST(ZebaviErrors, BadInputGetsOneLineAndNoOutput) {
         test::WriteFile(dir.File("text.avi"), test::Bytes::Text("just some text\n"));
         test::WriteBmpOfDepth(dir.File("depth32.bmp"), 4, 4, 32);
         test::WriteBmpOfDepth(dir.File("depth16.bmp"), 4, 4, 16);
-        test::WriteBmp8(dir.File("good.bmp"), 4, 4, {0xFFFFFF, 0}, std::vector<std::uint8_t>(16, 1));
-        test::WriteBmp8(dir.File("small.bmp"), 3, 4, {0xFFFFFF, 0}, std::vector<std::uint8_t>(12, 1));
+        test::WriteBmp8(dir.File("good.bmp"), 4, 4, {0xFFFFFF, 0},
+                        std::vector<std::uint8_t>(16, 1));
+        test::WriteBmp8(dir.File("small.bmp"), 3, 4, {0xFFFFFF, 0},
+                        std::vector<std::uint8_t>(12, 1));
         test::WriteBmp24(dir.File("rgb.bmp"), 2, 2, std::vector<std::uint8_t>(12, 9));
         test::WriteWav(dir.File("float.wav"), 3, 1, 8000, 32, test::Bytes::Zeros(64));
         ASSERT_EQ(test::RunZebavi({"make", dir.File("video.avi"), dir.File("good.bmp")}).status, 0);
@@ -66,15 +82,43 @@ TEST(ZebaviErrors, BadInputGetsOneLineAndNoOutput) {
     }
 }
 
+// Inputs cut at many lengths: each is read or refused, never read past.
+TEST(ZebaviErrors, CutBitmapsAndWavesAreReadOrRefused) {
+    test::TempDir dir;
+    test::WriteBmp8(dir.File("whole.bmp"), 5, 3, {0xFFFFFF, 0x123456, 0},
+                    std::vector<std::uint8_t>(15, 1));
+    test::WriteWav(dir.File("whole.wav"), 1, 2, 8000, 16, test::Pattern(40));
+    const test::Bytes bmp = test::ReadFile(dir.File("whole.bmp"));
+    const test::Bytes wav = test::ReadFile(dir.File("whole.wav"));
+    for (std::size_t cut = 0; cut < bmp.size(); cut += 9) {
+        test::Bytes part;
+        part.Append(bmp.bytes(), cut);
+        test::WriteFile(dir.File("cut.bmp"), part);
+        const int status =
+            test::RunZebavi({"make", dir.File("cut.avi"), dir.File("cut.bmp")}).status;
+        EXPECT_EQ(status, 1) << "BMP cut at " << cut;
+    }
+    for (std::size_t cut = 0; cut < wav.size(); cut += 5) {
+        test::Bytes part;
+        part.Append(wav.bytes(), cut);
+        test::WriteFile(dir.File("cut.wav"), part);
+        const int status = test::RunZebavi({"make", dir.File("cut.avi"), dir.File("whole.bmp"),
+                                            "--audio", dir.File("cut.wav")})
+                               .status;
+        EXPECT_TRUE(status == 0 || status == 1) << "WAV cut at " << cut << ": " << status;
+    }
+}
+
 TEST(ZebaviErrors, AudioRefusesACompressedStream) {
-    if (!test::HaveTool("ffmpeg"))
-        GTEST_SKIP() << "ffmpeg is not installed";
+    if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     test::TempDir dir;
     ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i sine=duration=0.5 -c:a adpcm_ima_wav -y " +
                           test::Quote(dir.File("adpcm.avi"))));
-    const test::ToolRun run = test::RunZebavi({"audio", dir.File("adpcm.avi"), dir.File("out.wav")});
+    const test::ToolRun run =
+        test::RunZebavi({"audio", dir.File("adpcm.avi"), dir.File("out.wav")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("is not PCM audio (format 17, IMA ADPCM)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("is not PCM audio (format 17, IMA ADPCM)"), std::string::npos)
+        << run.err;
     EXPECT_EQ(test::FilesIn(dir.path()), std::vector<std::string>{"adpcm.avi"});
 }
 
@@ -82,7 +126,8 @@ TEST(ZebaviHelp, EveryCommandDescribesItself) {
     const test::ToolRun overview = test::RunZebavi({"--help"});
     EXPECT_EQ(overview.status, 0);
     for (const char* command : {"info", "frames", "audio", "make", "retime", "crop", "demo"}) {
-        EXPECT_NE(overview.out.find(std::string("  ") + command + " "), std::string::npos) << command;
+        EXPECT_NE(overview.out.find(std::string("  ") + command + " "), std::string::npos)
+            << command;
         const test::ToolRun help = test::RunZebavi({command, "--help"});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.out.rfind(std::string("usage: zebavi ") + command, 0), 0u) << help.out;

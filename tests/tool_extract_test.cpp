@@ -23,20 +23,25 @@ struct FfmpegCase {
     const char* mustContain; // a chunk id that shows the case is what it says
 };
 
+void PrintTo(const FfmpegCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FramesOfFfmpegFile : public testing::TestWithParam<FfmpegCase> {};
 
 TEST_P(FramesOfFfmpegFile, MatchFfmpegsDecode) {
-    if (!test::HaveTool("ffmpeg"))
-        GTEST_SKIP() << "ffmpeg is not installed";
+    if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     const FfmpegCase& c = GetParam();
     test::TempDir dir;
     const std::string avi = dir.File("in.avi");
     ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i \"testsrc=size=35x19:rate=5:duration=1.4,"
                           "split[a][b];[a]palettegen=stats_mode=single:max_colors=40[p];"
-                          "[b][p]paletteuse=new=1\" " + std::string(c.encode) + " -y " + Quote(avi)))
+                          "[b][p]paletteuse=new=1\" " +
+                          std::string(c.encode) + " -y " + Quote(avi)))
         << c.name;
     const test::Bytes file = test::ReadFile(avi);
-    ASSERT_NE(std::string(file.data.begin(), file.data.end()).find(c.mustContain), std::string::npos)
+    ASSERT_NE(std::string(file.data.begin(), file.data.end()).find(c.mustContain),
+              std::string::npos)
         << c.name;
 
     const test::ToolRun run = test::RunZebavi({"frames", avi, dir.File("all")});
@@ -61,30 +66,30 @@ TEST_P(FramesOfFfmpegFile, MatchFfmpegsDecode) {
         << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, FramesOfFfmpegFile,
-    testing::Values(FfmpegCase{"bgr24 top-down", "-c:v rawvideo -pix_fmt bgr24", "bmp", "00dc"},
-                    FfmpegCase{"pal8 with palette changes", "-c:v rawvideo -pix_fmt pal8", "bmp", "00pc"},
-                    FfmpegCase{"mjpeg", "-c:v mjpeg -q:v 3", "jpg", "00dc"}),
-    [](const testing::TestParamInfo<FfmpegCase>& info) {
-        std::string name;
-        for (const char* p = info.param.name; *p != '\0'; ++p)
-            if (std::isalnum(static_cast<unsigned char>(*p)))
-                name += *p;
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, FramesOfFfmpegFile,
+                         testing::Values(FfmpegCase{"bgr24 top-down",
+                                                    "-c:v rawvideo -pix_fmt bgr24", "bmp", "00dc"},
+                                         FfmpegCase{"pal8 with palette changes",
+                                                    "-c:v rawvideo -pix_fmt pal8", "bmp", "00pc"},
+                                         FfmpegCase{"mjpeg", "-c:v mjpeg -q:v 3", "jpg", "00dc"}),
+                         [](const testing::TestParamInfo<FfmpegCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
 
 TEST(FramesAndAudio, OfAGStreamerFile) {
     if (!test::HaveTool("ffmpeg") || !test::HaveTool("gst-launch-1.0"))
         GTEST_SKIP() << "ffmpeg or GStreamer is not installed";
     test::TempDir dir;
     const std::string avi = dir.File("gst.avi");
-    ASSERT_TRUE(test::Run(
-        "gst-launch-1.0 -q videotestsrc num-buffers=6 pattern=ball ! "
-        "video/x-raw,format=BGR,width=35,height=19,framerate=5/1 ! mux. "
-        "audiotestsrc num-buffers=6 samplesperbuffer=4410 ! "
-        "audio/x-raw,format=S16LE,rate=22050,channels=2 ! mux. avimux name=mux ! filesink location=" +
-        Quote(avi)));
+    ASSERT_TRUE(test::Run("gst-launch-1.0 -q videotestsrc num-buffers=6 pattern=ball ! "
+                          "video/x-raw,format=BGR,width=35,height=19,framerate=5/1 ! mux. "
+                          "audiotestsrc num-buffers=6 samplesperbuffer=4410 ! "
+                          "audio/x-raw,format=S16LE,rate=22050,channels=2 ! mux. avimux name=mux ! "
+                          "filesink location=" +
+                          Quote(avi)));
     const test::ToolRun frames = test::RunZebavi({"frames", avi, dir.File("frames")});
     ASSERT_EQ(frames.status, 0) << frames.err;
     const test::Bytes reference = test::FfmpegVideoRgb(avi);
@@ -99,8 +104,7 @@ TEST(FramesAndAudio, OfAGStreamerFile) {
 }
 
 TEST(Audio, OfAnFfmpegFileMatchesFfmpegsDecode) {
-    if (!test::HaveTool("ffmpeg"))
-        GTEST_SKIP() << "ffmpeg is not installed";
+    if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     struct Case {
         const char* codec;
         const char* channels;
@@ -108,17 +112,21 @@ TEST(Audio, OfAnFfmpegFileMatchesFfmpegsDecode) {
     for (const Case c : {Case{"pcm_s16le", "2"}, Case{"pcm_u8", "1"}}) {
         test::TempDir dir;
         const std::string avi = dir.File("in.avi");
-        ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i testsrc=size=32x16:rate=10:duration=1 -f lavfi "
-                              "-i sine=frequency=500:sample_rate=44100:duration=1 -ac " +
-                              std::string(c.channels) + " -c:v rawvideo -pix_fmt bgr24 -c:a " + c.codec +
-                              " -y " + Quote(avi)));
-        const test::ToolRun run = test::RunZebavi({"audio", avi, dir.File("out.wav"), "--stream", "1"});
+        ASSERT_TRUE(
+            test::Run("ffmpeg -v error -f lavfi -i testsrc=size=32x16:rate=10:duration=1 -f lavfi "
+                      "-i sine=frequency=500:sample_rate=44100:duration=1 -ac " +
+                      std::string(c.channels) + " -c:v rawvideo -pix_fmt bgr24 -c:a " + c.codec +
+                      " -y " + Quote(avi)));
+        const test::ToolRun run =
+            test::RunZebavi({"audio", avi, dir.File("out.wav"), "--stream", "1"});
         ASSERT_EQ(run.status, 0) << c.codec << ": " << run.err;
         const test::Bytes reference = test::FfmpegAudioS16(avi);
         ASSERT_FALSE(reference.data.empty());
         EXPECT_EQ(test::FfmpegAudioS16(dir.File("out.wav")).data, reference.data) << c.codec;
-        EXPECT_EQ(test::CommandOutput("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels "
-                                      "-of csv=p=0 " + Quote(dir.File("out.wav"))),
+        EXPECT_EQ(test::CommandOutput(
+                      "ffprobe -v error -show_entries stream=codec_name,sample_rate,channels "
+                      "-of csv=p=0 " +
+                      Quote(dir.File("out.wav"))),
                   std::string(c.codec) + ",44100," + c.channels + "\n");
     }
 }

@@ -31,6 +31,8 @@ constexpr Command kCommands[] = {
 
 } // namespace
 
-std::span<const Command> Commands() noexcept { return kCommands; }
+std::span<const Command> Commands() noexcept {
+    return kCommands;
+}
 
 } // namespace zebavi
