@@ -76,6 +76,10 @@ TEST_F(Crop, FindsTheBoundingBox) {
         {"far corners", {{0, 0}, {8, 6}}, 9, 7, {0, 0, 8, 6}},
         {"gap rows do not split", {{4, 0}, {4, 6}}, 9, 7, {4, 0, 4, 6}},
         {"wide rows", {{40, 3}, {70, 3}, {1, 9}}, 100, 10, {1, 3, 70, 9}},
+        {"rows end to end", {{70, 3}, {5, 20}, {127, 21}}, 128, 24, {5, 3, 127, 21}},
+        {"rows end to end, one pixel", {{0, 23}}, 128, 24, {0, 23, 0, 23}},
+        {"padded wide rows", {{33, 0}, {90, 5}, {129, 2}}, 130, 6, {33, 0, 129, 5}},
+        {"all background, end to end", {}, 256, 16, kEmpty},
     };
     for (const Case& c : cases) {
         Image image = Filled(c.width, c.height, W);

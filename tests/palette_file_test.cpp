@@ -65,7 +65,7 @@ class PaletteFiles : public ::testing::Test {
         const std::string path = dir.File("p.pal");
         test::WriteFile(path, form);
         const HPALETTE fromFile = PaletteLoadFile(path.c_str());
-        const std::string name = "P" + std::to_string(serial++);
+        const std::string name = std::to_string(serial++) + "P";
         EXPECT_TRUE(RegisterModuleResource(module, name.c_str(), "PALETTE", form.bytes(),
                                            static_cast<std::uint32_t>(form.size())));
         const HPALETTE fromResource = PaletteLoadResource(module, name.c_str());

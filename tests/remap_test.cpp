@@ -269,4 +269,35 @@ TEST(RemapRows, VisitWholeBytesAndMaskNibbles) {
         EXPECT_EQ(wide[i], (i < 17 || (i >= 20 && i < 37)) ? 255 - i : i) << i;
 }
 
+TEST(RemapRows, WideRowsMatchAPlainTableLoop) {
+    // Rows long enough for the wide kernels, with tails and skips that they must not touch.
+    std::uint8_t table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
+    for (std::uint16_t width : {31, 32, 75, 200, 2048}) {
+        const std::uint16_t skip = 5;
+        std::vector<std::uint8_t> pixels(3 * (width + skip));
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(i * 131 + (i >> 7));
+        std::vector<std::uint8_t> expected = pixels;
+        for (int row = 0; row < 3; ++row)
+            for (int x = 0; x < width; ++x)
+                expected[row * (width + skip) + x] = table[expected[row * (width + skip) + x]];
+        std::vector<std::uint8_t> eight = pixels;
+        RemapPixels8(3, width, skip, eight.data(), table);
+        EXPECT_EQ(eight, expected) << "8 bits, width " << width;
+
+        // The same bytes as 4-bit pixels: twice the width, each nibble through the table.
+        std::vector<std::uint8_t> four = pixels;
+        std::vector<std::uint8_t> expected4 = pixels;
+        for (int row = 0; row < 3; ++row)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t& b = expected4[row * (width + skip) + x];
+                b = static_cast<std::uint8_t>((table[b >> 4] & 15) << 4 | (table[b & 15] & 15));
+            }
+        RemapPixels4(3, static_cast<std::uint16_t>(2 * width), skip, four.data(), table);
+        EXPECT_EQ(four, expected4) << "4 bits, width " << 2 * width;
+    }
+}
+
 } // namespace
