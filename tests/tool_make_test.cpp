@@ -177,3 +177,27 @@ TEST(Make, AcceptsImageMagickBitmaps) {
 }
 
 } // namespace
+
+namespace {
+
+// Under a terminal (script(1) gives one) make draws its progress line on
+// stderr and clears it before the summary; without one it draws nothing.
+TEST(Make, ShowsProgressOnlyOnATerminal) {
+    if (!test::HaveTool("script")) GTEST_SKIP() << "script(1) is not installed";
+    test::TempDir dir;
+    test::WriteBmp8(dir.File("a.bmp"), 4, 4, {0xFFFFFF, 0}, std::vector<std::uint8_t>(16, 1));
+    const std::string command = test::Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools/zebavi") +
+                                " make " + test::Quote(dir.File("out.avi")) + " " +
+                                test::Quote(dir.File("a.bmp")) + " " +
+                                test::Quote(dir.File("a.bmp"));
+    const std::string terminal =
+        test::CommandOutput("script -qec " + test::Quote(command) + " /dev/null");
+    EXPECT_NE(terminal.find("make 2 of 2"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("\r\033[Kwrote "), std::string::npos) << terminal;
+
+    const test::ToolRun piped = test::RunZebavi({"make", dir.File("out.avi"), dir.File("a.bmp")});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+}
+
+} // namespace

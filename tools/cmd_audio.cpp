@@ -47,6 +47,7 @@ int RunAudio(const std::vector<std::string>& args) {
         total += data.size();
         progress.Update(n + 1);
     }
+    progress.Done();
     writer.Finish();
     std::printf(
         "wrote %llu bytes of audio (%llu samples, %u channels, %u Hz) to %s\n",

@@ -213,6 +213,7 @@ int RunDemo(const std::vector<std::string>& args) {
             writer.WriteFrame(frame.rows.data());
             progress.Update(f + 1);
         }
+        progress.Done();
         writer.Finish();
     }
     output.Commit();

@@ -159,6 +159,7 @@ int RunFrames(const std::vector<std::string>& args) {
         }
         ++frame;
     }
+    progress.Done();
     std::printf("wrote %u frames (%u to %u) to %s\n", last - first, first, last - 1, dir.c_str());
     return 0;
 }

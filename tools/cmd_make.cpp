@@ -80,6 +80,7 @@ int RunMake(const std::vector<std::string>& args) {
         writer.WriteFrame(image.rows.data());
         progress.Update(i + 1);
     }
+    progress.Done();
     writer.Finish();
     output.Commit();
 

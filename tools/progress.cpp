@@ -18,7 +18,16 @@ Progress::Progress(std::string label, std::uint64_t total)
     : label_(std::move(label)), total_(total), enabled_(isatty(STDERR_FILENO) == 1) {}
 
 Progress::~Progress() {
-    if (drawn_) std::fputs("\r\033[K", stderr);
+    Done();
+}
+
+void Progress::Done() {
+    if (drawn_) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        drawn_ = false;
+    }
+    enabled_ = false;
 }
 
 void Progress::Update(std::uint64_t done) {
