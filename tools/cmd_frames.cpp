@@ -64,8 +64,7 @@ int RunFrames(const std::vector<std::string>& args) {
     const std::string& dir = a.Positional()[1];
     const std::uint32_t first = a.Number("first", 0, 0x7FFFFFFF);
     const std::uint32_t count = a.Number("count", 0x7FFFFFFF, 0x7FFFFFFF);
-    if (count == 0)
-        throw UsageError("--count must be at least 1");
+    if (count == 0) throw UsageError("--count must be at least 1");
 
     const AviReader avi(path);
     const StreamDescription& stream =
