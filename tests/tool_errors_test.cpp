@@ -109,6 +109,57 @@ TEST(ZebaviErrors, CutBitmapsAndWavesAreReadOrRefused) {
     }
 }
 
+// Headers and run-length codes with bytes changed at random (a fixed seed):
+// each file is read or refused with status 1; the sanitizer build turns any
+// read past a buffer into another status.
+TEST(ZebaviErrors, BitmapsAndWavesWithChangedBytesAreReadOrRefused) {
+    test::TempDir dir;
+    // An RLE8 bitmap, 6 x 3: bottom row a run of 3 and a literal run of 3
+    // (padded), end of row; a delta to (1, 2), a run of 2; end of bitmap.
+    const test::Bytes codes{3, 1, 0, 3, 1, 0, 1, 0, 0, 0, 0, 2, 1, 1, 2, 1, 0, 1};
+    test::Bytes rle;
+    rle.U8('B').U8('M').U32(14 + 40 + 8 + static_cast<std::uint32_t>(codes.size())).U32(0);
+    rle.U32(14 + 40 + 8);
+    rle.U32(40).U32(6).U32(3).U16(1).U16(8).U32(1).U32(0).U32(0).U32(0).U32(2).U32(0);
+    rle.U32(0x00FFFFFF).U32(0x00000000); // 0 white, 1 black
+    rle.Append(codes);
+    test::WriteFile(dir.File("rle.bmp"), rle);
+    test::WriteWav(dir.File("in.wav"), 1, 2, 8000, 16, test::Pattern(40));
+    const test::Bytes wav = test::ReadFile(dir.File("in.wav"));
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 40; ++round) {
+        test::Bytes bmp = rle, wave = wav;
+        for (int k = 0; k < 3; ++k) {
+            bmp.data[next() % bmp.size()] = static_cast<std::uint8_t>(next());
+            wave.data[next() % 44] = static_cast<std::uint8_t>(next());
+        }
+        test::WriteFile(dir.File("x.bmp"), bmp);
+        test::WriteFile(dir.File("x.wav"), wave);
+        const int status = test::RunZebavi({"make", dir.File("x.avi"), dir.File("x.bmp"), "--audio",
+                                            dir.File("x.wav")})
+                               .status;
+        EXPECT_TRUE(status == 0 || status == 1) << "round " << round << ": " << status;
+        const int crop = test::RunZebavi({"crop", dir.File("x.bmp"), dir.File("y.bmp")}).status;
+        EXPECT_TRUE(crop == 0 || crop == 1) << "round " << round << ": " << crop;
+    }
+    const test::ToolRun whole =
+        test::RunZebavi({"crop", dir.File("rle.bmp"), dir.File("crop.bmp")});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    // Occupied pixels in the top and bottom rows, reaching both sides.
+    EXPECT_NE(whole.out.find("occupied area 6x3 at (0, 0) of 6x3"), std::string::npos) << whole.out;
+    if (test::HaveTool("/usr/bin/convert")) {
+        const std::string ours = test::CommandOutput(
+            "/usr/bin/convert " + test::Quote(dir.File("crop.bmp")) + " -depth 8 rgb:-");
+        EXPECT_EQ(ours.size(), 6u * 3 * 3);
+        // ImageMagick complains of an early end of file after the end-of-bitmap
+        // code but decodes the pixels.
+        EXPECT_EQ(ours, test::CommandOutput("/usr/bin/convert " + test::Quote(dir.File("rle.bmp")) +
+                                            " -depth 8 rgb:- || true"))
+            << "ImageMagick reads the run-length codes as the tool does";
+    }
+}
+
 TEST(ZebaviErrors, AudioRefusesACompressedStream) {
     if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     test::TempDir dir;
