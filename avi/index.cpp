@@ -171,6 +171,7 @@ int IndexRebuild(AVIFILEREC* file) noexcept {
             inRecord = true;
             MemCopy(&record, &chunk, sizeof(MMCKINFO));
             if (mmioDescend(hmmio, &chunk, &record, 0) != 0) return 0; // an empty record
+            if (chunk.ckid == FOURCC_LIST && chunk.fccType == FOURCC_rec) return 0;
         }
         (void)IndexAppend(file, &chunk, 0); // an entry that cannot be had is left out
         // A chunk whose end lies beyond what a position can reach ends the walk:

@@ -4,10 +4,12 @@
 // file as the program sees them; [dirtyBegin, dirtyEnd) of it still has to be
 // written. Reads and writes that fall inside the window, or extend it at its
 // end, are served from memory; a move elsewhere writes the dirty bytes first.
-// Writes at least as large as the window bypass it; so do reads of 32 KiB
-// and more that it does not hold, which bring the next 4 KiB into the window
-// in the same system call. An I/O error is sticky:
-// every later write and the close report failure.
+// Writes at least as large as the window bypass it, and so does a write
+// wholly before the window (a size field settled behind the writing), which
+// leaves the window in place; reads of 32 KiB and more that the window does
+// not hold bypass it too, bringing the next 4 KiB into the window in the same
+// system call. An I/O error is sticky: every later write and the close report
+// failure.
 #include "platform/mmio.h"
 
 #include <algorithm>
@@ -141,6 +143,14 @@ bool MmioFile::EnsureWindow() noexcept {
 
 std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
     if (!canRead || count < 0) return -1;
+    if (count == 0) return 0; // the buffer may be null
+    // The common case, a small read inside the window (chunk headers, small chunks).
+    const std::int64_t at = position - windowStart;
+    if (window && at >= 0 && at + count <= static_cast<std::int64_t>(windowLength)) {
+        std::memcpy(out, window.get() + at, static_cast<std::size_t>(count));
+        position += count;
+        return count;
+    }
     std::int64_t left = count;
     if (position + left > kLimit) left = position > kLimit ? 0 : kLimit - position;
     std::int64_t done = 0;
@@ -197,6 +207,7 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
 std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexcept {
     if (!canWrite || failed || count < 0) return -1;
     if (position + count > kLimit) return -1;
+    if (count == 0) return 0; // the buffer may be null
     const auto size = static_cast<std::size_t>(count);
     const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
     const bool fits = window && position >= windowStart && position <= windowEnd &&
@@ -212,6 +223,14 @@ std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexce
             dirtyEnd = std::max(dirtyEnd, at + size);
         }
         windowLength = std::max(windowLength, at + size);
+    } else if (window && position + count <= windowStart && size < kWindowSize) {
+        // Wholly before the window, in bytes already flushed (a size field
+        // settled behind the writing): straight to the file, and the window
+        // goes on where it was instead of being flushed and moved twice.
+        if (!PwriteFull(*this, in, size, position)) {
+            failed = true;
+            return -1;
+        }
     } else {
         if (!Flush()) return -1;
         if (size >= kWindowSize || !EnsureWindow()) {
