@@ -6,10 +6,12 @@
 // end, are served from memory; a move elsewhere writes the dirty bytes first.
 // An append past the window's end fills it, writes it whole and goes on in the
 // next window, so a file written from its start goes out in aligned windows.
-// Transfers at least as large as the window bypass it, and so does a write
+// Writes at least as large as the window bypass it, and so does a write
 // wholly before the window (a size field settled behind the writing), which
-// leaves the window in place. An I/O error is sticky: every later write and
-// the close report failure.
+// leaves the window in place; reads of 32 KiB and more that the window does
+// not hold bypass it too, bringing the next 4 KiB into the window in the same
+// system call. An I/O error is sticky: every later write and the close report
+// failure.
 #include "platform/mmio.h"
 
 #include <algorithm>
@@ -20,11 +22,19 @@
 #include <memory>
 #include <new>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kWindowSize = 256 * 1024;
+// A read at least this large that the window does not hold goes straight
+// into the caller's buffer, and the same system call fills the window with
+// the kFollowing bytes after it (the next chunk header and the start of its
+// data): a walk of large chunks then costs one system call and one copy per
+// chunk.
+constexpr std::size_t kDirectRead = 32 * 1024;
+constexpr std::size_t kFollowing = 4 * 1024;
 constexpr std::int64_t kLimit = 0x7FFFFFFF; // positions are signed 32-bit
 
 std::atomic<std::size_t> g_openHandles{0};
@@ -149,6 +159,24 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
         // Outside the window: the window's dirty bytes go to the file first,
         // so that what is read from the file is up to date.
         (void)Flush();
+        if (left >= static_cast<std::int64_t>(kDirectRead) && EnsureWindow()) {
+            iovec parts[2] = {{out + done, static_cast<std::size_t>(left)},
+                              {window.get(), kFollowing}};
+            ssize_t n;
+            do {
+                ++systemCalls;
+                n = ::preadv(fd, parts, 2, position);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) return done > 0 ? static_cast<std::int32_t>(done) : -1;
+            if (n == 0) break; // end of the file
+            const std::int64_t taken = std::min<std::int64_t>(n, left);
+            position += taken;
+            done += taken;
+            left -= taken;
+            windowStart = position;
+            windowLength = static_cast<std::size_t>(n - taken);
+            continue; // a short transfer goes on through the loop
+        }
         if (left >= static_cast<std::int64_t>(kWindowSize) || !EnsureWindow()) {
             const ssize_t n =
                 PreadFull(*this, out + done, static_cast<std::size_t>(left), position);

@@ -67,10 +67,6 @@ std::string RunCommand(const std::string& command, int* status) {
     return output;
 }
 
-bool HaveTool(const std::string& program) {
-    int status = 0;
-    RunCommand("command -v " + program + " >/dev/null 2>&1", &status);
-    return status == 0;
-}
+// HaveTool is defined once, in external_tools.cpp.
 
 } // namespace test

@@ -1,0 +1,131 @@
+// Packed device-independent bitmaps: one global block holding the header, the
+// colour table and the pixel rows.
+//
+//   offset                        content
+//   0                             BITMAPINFOHEADER (40 bytes, fields below)
+//   biSize                        colour table, DibColorTableSize bytes of RGBQUAD
+//   biSize + colour-table size    pixel rows, bottom row of the image first
+//
+//   BITMAPINFOHEADER  offset  size
+//     biSize               0     4  distance from the block start to the colour table
+//     biWidth              4     4  pixels per row (signed)
+//     biHeight             8     4  rows (signed, positive: bottom row first)
+//     biPlanes            12     2
+//     biBitCount          14     2  1, 4, 8 or 24
+//     biCompression       16     4  0: uncompressed
+//     biSizeImage         20     4
+//     biXPelsPerMeter     24     4
+//     biYPelsPerMeter     28     4
+//     biClrUsed           32     4  colour-table entries; 0: the bit count's default
+//     biClrImportant      36     4
+//
+// Rows are (biWidth x biBitCount + 31) / 32 x 4 bytes, worked out in 16-bit
+// arithmetic from the low 16 bits of biWidth, so the toolkit handles rows of
+// at most 65504 bits (8188 pixels at 8 bits). Image row y (0 = top) starts
+// (biHeight - 1 - y) x row length bytes into the pixel rows; offsets into the
+// pixel rows are 32-bit.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/global_memory.h"
+
+struct BITMAPINFOHEADER {
+    std::uint32_t biSize;
+    std::int32_t biWidth;
+    std::int32_t biHeight;
+    std::uint16_t biPlanes;
+    std::uint16_t biBitCount;
+    std::uint32_t biCompression;
+    std::uint32_t biSizeImage;
+    std::int32_t biXPelsPerMeter;
+    std::int32_t biYPelsPerMeter;
+    std::uint32_t biClrUsed;
+    std::uint32_t biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+struct RGBQUAD {
+    std::uint8_t rgbBlue;
+    std::uint8_t rgbGreen;
+    std::uint8_t rgbRed;
+    std::uint8_t rgbReserved;
+};
+static_assert(sizeof(RGBQUAD) == 4);
+
+// bmiColors holds the colour table's entries; the array is declared with one.
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+inline constexpr std::uint32_t BI_RGB = 0;
+
+// Widest row the 16-bit row arithmetic covers, in bits.
+inline constexpr std::uint32_t kDibMaxRowBits = 65504;
+
+// Size of the colour table in bytes: 4 x the low 16 bits of biClrUsed (in 16
+// bits) when biClrUsed is not 0, otherwise 8, 64 or 1024 for 1, 4 or 8 bits
+// and 0 for any other bit count.
+[[nodiscard]] std::uint16_t DibColorTableSize(const BITMAPINFOHEADER* header) noexcept;
+
+// Row length in bytes, in 16-bit unsigned arithmetic from the low 16 bits of
+// biWidth (meaningful for rows of at most kDibMaxRowBits bits).
+[[nodiscard]] std::uint16_t DibRowLength(const BITMAPINFOHEADER* header) noexcept;
+
+// Offset of the pixel rows from the start of the block: biSize + colour table.
+[[nodiscard]] std::uint32_t DibPixelOffset(const BITMAPINFOHEADER* header) noexcept;
+
+// Offset of image row y (0 = top) from the start of the pixel rows:
+// (biHeight - 1 - y) x row length, in 32 bits.
+[[nodiscard]] std::int32_t DibRowOffset(const BITMAPINFOHEADER* header, std::int32_t y) noexcept;
+
+// Stores the low 16 bits of biWidth in widthHeight[0] and of biHeight in
+// widthHeight[1]. Writes nothing for handle 0 or a block too small to hold a
+// header.
+void DibGetSize(HGLOBAL dib, std::int16_t* widthHeight) noexcept;
+
+// biBitCount; 0 for handle 0 or a block too small to hold a header.
+[[nodiscard]] std::uint16_t DibGetBitCount(HGLOBAL dib) noexcept;
+
+// Where the pixels of a checked packed bitmap lie.
+struct DibLayout {
+    std::uint32_t pixelOffset; // from the start of the block
+    std::uint16_t rowLength;
+    std::int16_t width;  // low 16 bits of biWidth
+    std::int16_t height; // low 16 bits of biHeight
+    std::uint16_t bitCount;
+};
+
+// True when the block of blockSize bytes holds a whole header, biWidth and
+// biHeight are not negative, a row needs at most kDibMaxRowBits bits, and the
+// colour table and all biHeight rows lie inside the block; then fills layout.
+// Routines call it before they touch a pixel, so a header that claims more
+// than its block holds is refused rather than read past.
+[[nodiscard]] bool DibCheckLayout(const void* block, std::uint32_t blockSize,
+                                  DibLayout* layout) noexcept;
+
+// Holds a packed bitmap locked for one call: locks in the constructor,
+// unlocks in the destructor.
+class DibLock {
+  public:
+    explicit DibLock(HGLOBAL dib) noexcept;
+    ~DibLock();
+    DibLock(const DibLock&) = delete;
+    DibLock& operator=(const DibLock&) = delete;
+
+    // The header; null for handle 0 or a block smaller than a header.
+    [[nodiscard]] BITMAPINFOHEADER* Header() const noexcept { return header_; }
+    [[nodiscard]] unsigned char* Bytes() const noexcept { return bytes_; }
+    [[nodiscard]] std::uint32_t Size() const noexcept { return size_; }
+    // DibCheckLayout on the locked block.
+    [[nodiscard]] bool CheckLayout(DibLayout* layout) const noexcept {
+        return bytes_ != nullptr && DibCheckLayout(bytes_, size_, layout);
+    }
+
+  private:
+    HGLOBAL dib_;
+    unsigned char* bytes_ = nullptr;
+    BITMAPINFOHEADER* header_ = nullptr;
+    std::uint32_t size_ = 0;
+};

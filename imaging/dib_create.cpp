@@ -1,0 +1,41 @@
+#include "imaging/dib_create.h"
+
+#include <cstring>
+
+HGLOBAL DibAllocate(BITMAPINFOHEADER header) noexcept {
+    if (header.biWidth < 0 || header.biHeight < 0) return 0;
+    const std::uint64_t rowBits =
+        std::uint64_t{static_cast<std::uint32_t>(header.biWidth)} * header.biBitCount;
+    if (rowBits > kDibMaxRowBits) return 0;
+    const std::uint64_t rowLength = (rowBits + 31) / 32 * 4;
+    const std::uint64_t tableBytes =
+        header.biClrUsed != 0
+            ? std::uint64_t{header.biClrUsed} * 4
+            : (header.biBitCount <= 8 ? (std::uint64_t{1} << header.biBitCount) * 4 : 0);
+    const std::uint64_t total = sizeof(BITMAPINFOHEADER) + tableBytes +
+                                rowLength * static_cast<std::uint32_t>(header.biHeight);
+    if (total > 0xFFFFFFFFu) return 0;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<std::uint32_t>(total));
+    if (block == 0) return 0;
+    void* bytes = GlobalLock(block);
+    if (bytes == nullptr) {
+        GlobalFree(block);
+        return 0;
+    }
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    std::memcpy(bytes, &header, sizeof header);
+    GlobalUnlock(block);
+    return block;
+}
+
+HGLOBAL DibCreate(std::uint16_t width, std::uint16_t height) noexcept {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 8;
+    header.biCompression = BI_RGB;
+    header.biClrUsed = kDibCreateColors;
+    return DibAllocate(header);
+}
