@@ -4,6 +4,8 @@
 // file as the program sees them; [dirtyBegin, dirtyEnd) of it still has to be
 // written. Reads and writes that fall inside the window, or extend it at its
 // end, are served from memory; a move elsewhere writes the dirty bytes first.
+// An append past the window's end fills it, writes it whole and goes on in the
+// next window, so a file written from its start goes out in aligned windows.
 // Writes at least as large as the window bypass it, and so does a write
 // wholly before the window (a size field settled behind the writing), which
 // leaves the window in place; reads of 32 KiB and more that the window does
@@ -223,6 +225,21 @@ std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexce
             dirtyEnd = std::max(dirtyEnd, at + size);
         }
         windowLength = std::max(windowLength, at + size);
+    } else if (window && position == windowEnd && size < kWindowSize) {
+        // Appending past the window's end: fill the window, write it whole,
+        // and go on in the next window with the rest, so that a file written
+        // from its start goes out in aligned, full windows.
+        const std::size_t room = kWindowSize - windowLength;
+        std::memcpy(window.get() + windowLength, in, room);
+        if (dirtyEnd == dirtyBegin) dirtyBegin = windowLength;
+        dirtyEnd = kWindowSize;
+        windowLength = kWindowSize;
+        if (!Flush()) return -1;
+        windowStart += static_cast<std::int64_t>(kWindowSize);
+        windowLength = size - room;
+        std::memcpy(window.get(), in + room, windowLength);
+        dirtyBegin = 0;
+        dirtyEnd = windowLength;
     } else if (window && position + count <= windowStart && size < kWindowSize) {
         // Wholly before the window, in bytes already flushed (a size field
         // settled behind the writing): straight to the file, and the window
