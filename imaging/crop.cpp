@@ -68,7 +68,12 @@ __attribute__((target("avx2"))) std::size_t FirstOtherAvx2(const std::uint8_t* p
         const unsigned same = Same32(p + i, wanted);
         if (same != 0xFFFFFFFFu) return i + static_cast<unsigned>(__builtin_ctz(~same));
     }
-    return FirstOtherScalar(p, i, count, value);
+    if (i < count) {
+        // The last 32 bytes, overlapping bytes already found equal (count >= 32).
+        const unsigned same = Same32(p + count - 32, wanted);
+        if (same != 0xFFFFFFFFu) return count - 32 + static_cast<unsigned>(__builtin_ctz(~same));
+    }
+    return count;
 }
 
 __attribute__((target("avx2"))) std::size_t LastOtherAvx2(const std::uint8_t* p, std::size_t count,
@@ -81,7 +86,12 @@ __attribute__((target("avx2"))) std::size_t LastOtherAvx2(const std::uint8_t* p,
         const unsigned same = Same32(p + end - 32, wanted);
         if (same != 0xFFFFFFFFu) return end - 1 - static_cast<unsigned>(__builtin_clz(~same));
     }
-    return LastOtherScalar(p, end, count, value);
+    if (end > 0) {
+        // The first 32 bytes, overlapping bytes already found equal (count >= 32).
+        const unsigned same = Same32(p, wanted);
+        if (same != 0xFFFFFFFFu) return 31 - static_cast<unsigned>(__builtin_clz(~same));
+    }
+    return count;
 }
 #endif
 
