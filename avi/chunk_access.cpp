@@ -1,28 +1,97 @@
 // Data chunks through the chunk index: by stream and ordinal, and sound
 // chunks by exact id.
+//
+// A data chunk in the movie list, as these functions reach it:
+//
+//   offset  size  field
+//   0       2     stream characters: "%2.2ld" of the stream (AVIGETCHUNK), or
+//                 '0' and 0x2F + stream (AVIGETSOUND, AVIUPDATESOUND)
+//   2       2     kind ("dc", "wb", ...), low byte first
+//   4       4     cksize
+//   8       ...   data; one fill byte after odd data
+//
+// The index gives the absolute offset of the header (offset 0 above).
 #include <zebavi40.h>
 
 #include "avi/entry_points.h"
+#include "avi/index.h"
+#include "avi/read_exactly.h"
 
 namespace avi {
 
-std::int32_t GetChunkInfo(AVIFILEREC*, std::uint16_t, std::int32_t, std::int32_t*, std::uint32_t*,
-                          std::uint16_t*) noexcept {
-    return 0;
+namespace {
+
+// Puts the file position back where it was when the guard was made: the
+// sound functions leave it unchanged on every way out.
+class PositionGuard {
+  public:
+    explicit PositionGuard(HMMIO hmmio) noexcept
+        : hmmio_(hmmio), position_(mmioSeek(hmmio, 0, MMIO_SEEK_CUR)) {}
+    ~PositionGuard() { (void)mmioSeek(hmmio_, position_, MMIO_SEEK_SET); }
+    PositionGuard(const PositionGuard&) = delete;
+    PositionGuard& operator=(const PositionGuard&) = delete;
+
+  private:
+    HMMIO hmmio_;
+    std::int32_t position_;
+};
+
+// Positions the file at the data of the n-th chunk with the writing-side id
+// of (stream, kind): at the index's offset, or the first chunk with that id
+// after it when the index is not consistent with the file. False when there
+// is none, or when count is larger than the chunk.
+bool FindSoundChunk(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,
+                    std::int32_t count) noexcept {
+    const FOURCC id = WritingChunkId(stream, kind);
+    const std::int32_t offset = IndexFindById(file, n, id);
+    if (offset <= 0) return false;
+    HMMIO hmmio = file->hmmioFile;
+    (void)mmioSeek(hmmio, offset, MMIO_SEEK_SET);
+    MMCKINFO chunk{};
+    chunk.ckid = id;
+    if (mmioDescend(hmmio, &chunk, nullptr, MMIO_FINDCHUNK) != 0) return false;
+    // A negative count, taken as unsigned, exceeds every chunk.
+    return static_cast<std::uint32_t>(count) <= chunk.cksize;
 }
 
-std::int32_t GetChunk(AVIFILEREC*, std::uint16_t, std::int32_t, void*, std::int32_t) noexcept {
-    return 0;
+} // namespace
+
+std::int32_t GetChunkInfo(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
+                          std::int32_t* length, std::uint32_t* flags,
+                          std::uint16_t* kind) noexcept {
+    return IndexFindByStream(file, stream, n, length, flags, kind, nullptr);
 }
 
-std::int32_t GetSound(AVIFILEREC*, std::uint16_t, std::uint16_t, std::uint16_t, void*,
-                      std::int32_t) noexcept {
-    return AVI_WRITE_FAILED;
+std::int32_t GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, void* buffer,
+                      std::int32_t count) noexcept {
+    std::uint16_t kind = 0;
+    std::uint32_t offset = 0;
+    const std::int32_t found = IndexFindByStream(file, stream, n, nullptr, nullptr, &kind, &offset);
+    if (found != 1) return found;
+    const FOURCC expected = ReadingStreamPrefix(stream) | (static_cast<FOURCC>(kind) << 16);
+
+    HMMIO hmmio = file->hmmioFile;
+    // An offset past 2^31 - 1 turns negative here, and the seek refuses it.
+    if (mmioSeek(hmmio, static_cast<std::int32_t>(offset), MMIO_SEEK_SET) < 0) return 0;
+    MMCKINFO chunk{};
+    if (mmioDescend(hmmio, &chunk, nullptr, 0) != 0 || chunk.ckid != expected)
+        return AVI_READ_NOTFOUND;
+    // The chunk's size does not limit the read: a larger count reads on.
+    return ReadExactly(hmmio, buffer, count) ? AVI_READ_OK : AVI_READ_NOTFOUND;
 }
 
-std::int32_t UpdateSound(AVIFILEREC*, std::uint16_t, std::uint16_t, std::uint16_t, const void*,
-                         std::int32_t) noexcept {
-    return AVI_WRITE_FAILED;
+std::int32_t GetSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,
+                      void* buffer, std::int32_t count) noexcept {
+    const PositionGuard restore(file->hmmioFile);
+    if (!FindSoundChunk(file, n, stream, kind, count)) return AVI_WRITE_FAILED;
+    return mmioRead(file->hmmioFile, buffer, count) == count ? AVI_WRITE_OK : AVI_WRITE_FAILED;
+}
+
+std::int32_t UpdateSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream,
+                         std::uint16_t kind, const void* buffer, std::int32_t count) noexcept {
+    const PositionGuard restore(file->hmmioFile);
+    if (!FindSoundChunk(file, n, stream, kind, count)) return AVI_WRITE_FAILED;
+    return mmioWrite(file->hmmioFile, buffer, count) == count ? AVI_WRITE_OK : AVI_WRITE_FAILED;
 }
 
 } // namespace avi

@@ -1,20 +1,100 @@
-// In-place updates of avih, strh and strf in a finished file.
+// In-place updates of a finished file's headers: the first bytes of avih,
+// or of the strh or strf chunk of one stream list, overwritten without
+// changing any chunk's size. Each call walks from the start of the file with
+// its own chunk records and restores the file position on every way out.
+//
+//   RIFF "AVI "
+//     LIST "hdrl"
+//       "avih"                  AVIUPDATEFILEHEADER
+//       LIST "strl" (stream 1)  "strh": AVIUPDATESTREAMHEADER, "strf": AVIUPDATESTREAMFORMAT
+//       LIST "strl" (stream 2)  ...
 #include <zebavi40.h>
 
 #include "avi/entry_points.h"
 
 namespace avi {
 
-std::int32_t UpdateFileHeader(AVIFILEREC*, const void*, std::int32_t) noexcept {
-    return AVI_WRITE_FAILED;
+namespace {
+
+// Puts the file position back where it was when the update began.
+class PositionGuard {
+  public:
+    explicit PositionGuard(HMMIO hmmio) noexcept
+        : hmmio_(hmmio), position_(mmioSeek(hmmio, 0, MMIO_SEEK_CUR)) {}
+    ~PositionGuard() { (void)mmioSeek(hmmio_, position_, MMIO_SEEK_SET); }
+    PositionGuard(const PositionGuard&) = delete;
+    PositionGuard& operator=(const PositionGuard&) = delete;
+
+  private:
+    HMMIO hmmio_;
+    std::int32_t position_;
+};
+
+// Searches forward from the current position, without a parent: only the end
+// of the file stops the search.
+bool Find(HMMIO hmmio, MMCKINFO* chunk, unsigned flags) noexcept {
+    return mmioDescend(hmmio, chunk, nullptr, flags) == 0;
 }
 
-std::int32_t UpdateStreamHeader(AVIFILEREC*, std::uint16_t, const void*, std::int32_t) noexcept {
-    return AVI_WRITE_FAILED;
+// From the start of the file to the inside of the hdrl list.
+bool FindHeaderList(HMMIO hmmio) noexcept {
+    if (mmioSeek(hmmio, 0, MMIO_SEEK_SET) != 0) return false;
+    MMCKINFO riff{};
+    riff.fccType = FOURCC_AVI;
+    if (!Find(hmmio, &riff, MMIO_FINDRIFF)) return false;
+    MMCKINFO hdrl{};
+    hdrl.fccType = FOURCC_hdrl;
+    return Find(hmmio, &hdrl, MMIO_FINDLIST);
 }
 
-std::int32_t UpdateStreamFormat(AVIFILEREC*, std::uint16_t, const void*, std::int32_t) noexcept {
-    return AVI_WRITE_FAILED;
+// Overwrites the first count bytes of the chunk at whose data the position
+// lies; count is taken as unsigned against the chunk's size.
+bool Overwrite(HMMIO hmmio, const MMCKINFO& chunk, const void* buffer,
+               std::int32_t count) noexcept {
+    if (static_cast<std::uint32_t>(count) > chunk.cksize) return false;
+    return mmioWrite(hmmio, buffer, count) == count;
+}
+
+// The chunk `id` of the stream-th stream list (from 1).
+std::int32_t UpdateStreamChunk(AVIFILEREC* file, std::uint16_t stream, FOURCC id,
+                               const void* buffer, std::int32_t count) noexcept {
+    HMMIO hmmio = file->hmmioFile;
+    PositionGuard restore(hmmio);
+    if (!FindHeaderList(hmmio)) return AVI_WRITE_FAILED;
+    MMCKINFO strl{};
+    strl.fccType = FOURCC_strl;
+    if (!Find(hmmio, &strl, MMIO_FINDLIST)) return AVI_WRITE_FAILED;
+    // Stream 0 wraps to 65535 and runs out of stream lists.
+    for (auto n = static_cast<std::uint16_t>(stream - 1); n != 0; --n) {
+        if (mmioAscend(hmmio, &strl, 0) != 0) return AVI_WRITE_FAILED; // end strl
+        if (!Find(hmmio, &strl, MMIO_FINDLIST)) return AVI_WRITE_FAILED;
+    }
+    MMCKINFO chunk{};
+    chunk.ckid = id;
+    if (!Find(hmmio, &chunk, MMIO_FINDCHUNK)) return AVI_WRITE_FAILED;
+    return Overwrite(hmmio, chunk, buffer, count) ? AVI_WRITE_OK : AVI_WRITE_FAILED;
+}
+
+} // namespace
+
+std::int32_t UpdateFileHeader(AVIFILEREC* file, const void* buffer, std::int32_t count) noexcept {
+    HMMIO hmmio = file->hmmioFile;
+    PositionGuard restore(hmmio);
+    if (!FindHeaderList(hmmio)) return AVI_WRITE_FAILED;
+    MMCKINFO avih{};
+    avih.ckid = FOURCC_avih;
+    if (!Find(hmmio, &avih, MMIO_FINDCHUNK)) return AVI_WRITE_FAILED;
+    return Overwrite(hmmio, avih, buffer, count) ? AVI_WRITE_OK : AVI_WRITE_FAILED;
+}
+
+std::int32_t UpdateStreamHeader(AVIFILEREC* file, std::uint16_t stream, const void* buffer,
+                                std::int32_t count) noexcept {
+    return UpdateStreamChunk(file, stream, FOURCC_strh, buffer, count);
+}
+
+std::int32_t UpdateStreamFormat(AVIFILEREC* file, std::uint16_t stream, const void* buffer,
+                                std::int32_t count) noexcept {
+    return UpdateStreamChunk(file, stream, FOURCC_strf, buffer, count);
 }
 
 } // namespace avi

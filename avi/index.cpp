@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include <zebavi40.h>
+
 #include "avi/index_lookup.h"
 
 namespace {
@@ -39,6 +41,38 @@ std::int64_t BytesLeft(HMMIO hmmio) noexcept {
     const std::int32_t end = mmioSeek(hmmio, 0, MMIO_SEEK_END);
     if (here < 0 || end < 0 || mmioSeek(hmmio, here, MMIO_SEEK_SET) != here) return -1;
     return std::int64_t{end} - here;
+}
+
+// True when a chunk with the entry's id (for a record: a LIST of its type)
+// begins at the absolute offset.
+bool EntryStandsAt(HMMIO hmmio, const AVIINDEXENTRY& entry, std::uint64_t offset) noexcept {
+    if (offset > 0x7FFFFFFF ||
+        mmioSeek(hmmio, static_cast<std::int32_t>(offset), MMIO_SEEK_SET) < 0)
+        return false;
+    unsigned char header[12];
+    const bool isList = (entry.dwFlags & AVIIF_LIST) != 0;
+    const std::int32_t length = isList ? 12 : 4;
+    if (mmioRead(hmmio, header, length) != length) return false;
+    const auto fourcc = [&](int at) {
+        return static_cast<FOURCC>(header[at]) | (static_cast<FOURCC>(header[at + 1]) << 8) |
+               (static_cast<FOURCC>(header[at + 2]) << 16) |
+               (static_cast<FOURCC>(header[at + 3]) << 24);
+    };
+    return isList ? fourcc(0) == FOURCC_LIST && fourcc(8) == entry.ckid : fourcc(0) == entry.ckid;
+}
+
+// What the offsets of a loaded idx1 are relative to: the movie data offset,
+// as in every file this library writes. Some writers (GStreamer's avimux)
+// store absolute offsets instead; the first entry tells them apart, and
+// only when it does not point at its chunk as a relative offset but does as
+// an absolute one are the offsets taken as absolute.
+std::uint32_t OffsetBase(HMMIO hmmio, const AVIINDEXENTRY* entries, std::uint32_t count,
+                         std::uint32_t moviOffset) noexcept {
+    if (count == 0) return moviOffset;
+    const AVIINDEXENTRY& first = entries[0];
+    if (EntryStandsAt(hmmio, first, std::uint64_t{first.dwChunkOffset} + moviOffset))
+        return moviOffset;
+    return EntryStandsAt(hmmio, first, first.dwChunkOffset) ? 0 : moviOffset;
 }
 
 } // namespace
@@ -99,8 +133,9 @@ int IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept {
         MemFree(block);
         return 0;
     }
+    const std::uint32_t base = OffsetBase(file->hmmioFile, entries, count, file->dwMoviOffset);
     for (std::uint32_t i = 0; i < count; ++i)
-        entries[i].dwChunkOffset += file->dwMoviOffset;
+        entries[i].dwChunkOffset += base;
     MMCKINFO chunk = *idx1;
     if (mmioAscend(file->hmmioFile, &chunk, 0) != 0) {
         MemUnlock(block);

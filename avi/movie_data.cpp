@@ -1,23 +1,162 @@
-// Movie data of a created file: the start of the movi list, data chunks and
-// "rec " records.
+// Movie data of a created file: the end of the header part, the movi list,
+// data chunks and "rec " records, each with its index entries.
+//
+// File layout from the end of hdrl (P, even):
+//
+//   offset  size      content
+//   P       8         "JUNK", M - P - 8; then that many zero bytes
+//   M       12        "LIST", size (settled at close), "movi"; M = 2036 when P <= 2028,
+//                     else the smallest 2048 k - 12 with room for the JUNK header
+//   M + 12  ...       data chunks and records; the first at a multiple of 2048
+//
+// A data chunk: "0", (0x2F + stream) mod 256, the two kind characters, size,
+// the host's bytes, a zero byte when the size is odd. A record:
+//
+//   0       4         "LIST"
+//   4       4         S + 4 (S declared when begun, settled when closed)
+//   8       4         "rec "
+//   12      ...       the non-empty parts as data chunks
+//   then    8 + J     aligned records only, J != 0: "JUNK", J, J zero bytes
+#include <cstring>
+
 #include <zebavi40.h>
 
 #include "avi/entry_points.h"
+#include "avi/index.h"
 
 namespace avi {
 
-std::int32_t BeginMovieData(AVIFILEREC*) noexcept {
-    return AVI_WRITE_FAILED;
+namespace {
+
+constexpr std::uint32_t kBlock = 2048;              // the first movie chunk lies on this boundary
+constexpr std::uint32_t kMoviHeader = 2036;         // the movi list header when the headers fit
+constexpr std::int64_t kPositionLimit = 0x7FFFFFFF; // positions are signed 32-bit
+
+// The JUNK chunks cover zeros, never what an earlier file left there. No fill
+// is longer than one block.
+bool WriteZeros(HMMIO hmmio, std::uint32_t count) noexcept {
+    static const unsigned char zeros[kBlock] = {};
+    const auto size = static_cast<std::int32_t>(count);
+    return count <= kBlock && mmioWrite(hmmio, zeros, size) == size;
 }
 
-std::int32_t WriteToStream(AVIFILEREC*, std::uint16_t, std::uint16_t, const void*,
-                           std::int32_t) noexcept {
-    return AVI_WRITE_FAILED;
+// A JUNK chunk of `size` zero bytes at the current position.
+bool WriteJunk(HMMIO hmmio, std::uint32_t size) noexcept {
+    MMCKINFO junk{};
+    junk.ckid = FOURCC_JUNK;
+    junk.cksize = size;
+    if (mmioCreateChunk(hmmio, &junk, 0) != 0) return false;
+    if (!WriteZeros(hmmio, size)) return false;
+    return mmioAscend(hmmio, &junk, 0) == 0; // end JUNK
 }
 
-std::int32_t WriteRecord(AVIFILEREC*, std::uint16_t, std::uint16_t, const void*, std::int32_t,
-                         std::uint16_t, std::uint16_t, const void*, std::int32_t) noexcept {
-    return AVI_WRITE_FAILED;
+// Where the movi list header goes for headers that end at `end`: 2036, or
+// for longer headers the next position 12 bytes before a block boundary that
+// leaves room for the JUNK header.
+std::uint32_t MoviHeaderOffset(std::uint32_t end) noexcept {
+    if (end + 8 <= kMoviHeader) return kMoviHeader;
+    const std::uint64_t blocks = (std::uint64_t{end} + 8 + 12 + kBlock - 1) / kBlock;
+    return static_cast<std::uint32_t>(blocks * kBlock - 12);
+}
+
+bool WriteDataChunk(AVIFILEREC* file, std::uint16_t stream, std::uint16_t kind, const void* data,
+                    std::int32_t size) noexcept {
+    HMMIO hmmio = file->hmmioFile;
+    MMCKINFO chunk{};
+    chunk.ckid = WritingChunkId(stream, kind);
+    chunk.cksize = static_cast<std::uint32_t>(size);
+    if (mmioCreateChunk(hmmio, &chunk, 0) != 0) return false;
+    if (mmioWrite(hmmio, data, size) != size) return false;
+    if (mmioAscend(hmmio, &chunk, 0) != 0) return false; // end chunk
+    return IndexAppend(file, &chunk, 0) != 0;
+}
+
+// 8 + size + fill byte, for a part that is written.
+std::uint64_t PartSize(std::int32_t size) noexcept {
+    if (size == 0) return 0;
+    const auto bytes = static_cast<std::uint64_t>(size);
+    return 8 + bytes + (bytes & 1);
+}
+
+// The JUNK size that makes a record of declared size S occupy a multiple of
+// 2048 bytes, or 0 when it already does (32-bit arithmetic, as stored).
+std::uint32_t AlignmentFill(std::uint32_t s) noexcept {
+    if ((s + 12) % kBlock == 0) return 0;
+    return ((s + 20) & ~(kBlock - 1)) - s + 2028;
+}
+
+// Starts the movie data from AVISTATE_STREAMLIST; refused in AVISTATE_HEADER.
+std::int32_t EnterMovie(AVIFILEREC* file) noexcept {
+    if (file->wState == AVISTATE_HEADER) return AVI_WRITE_BADSTATE;
+    if (file->wState == AVISTATE_STREAMLIST && BeginMovieData(file) != AVI_WRITE_OK)
+        return AVI_WRITE_FAILED;
+    return AVI_WRITE_OK;
+}
+
+} // namespace
+
+std::int32_t BeginMovieData(AVIFILEREC* file) noexcept {
+    if (file->wState == AVISTATE_MOVIE) return AVI_WRITE_OK;
+    HMMIO hmmio = file->hmmioFile;
+    if (file->wState == AVISTATE_STREAMLIST && mmioAscend(hmmio, &file->ckStreamList, 0) != 0)
+        return AVI_WRITE_FAILED;                                           // end strl
+    if (mmioAscend(hmmio, &file->ckList, 0) != 0) return AVI_WRITE_FAILED; // end hdrl
+    const std::int32_t end = mmioSeek(hmmio, 0, MMIO_SEEK_CUR);
+    if (end < 0) return AVI_WRITE_FAILED;
+    const std::uint32_t movi = MoviHeaderOffset(static_cast<std::uint32_t>(end));
+    if (movi + 12 > kPositionLimit) return AVI_WRITE_FAILED;
+    if (!WriteJunk(hmmio, movi - static_cast<std::uint32_t>(end) - 8)) return AVI_WRITE_FAILED;
+    MMCKINFO list = file->ckList;
+    list.cksize = 0;
+    list.fccType = FOURCC_movi;
+    if (mmioCreateChunk(hmmio, &list, MMIO_CREATELIST) != 0) return AVI_WRITE_FAILED;
+    file->ckList = list;
+    file->dwMoviOffset = list.dwDataOffset;
+    file->wState = AVISTATE_MOVIE;
+    return AVI_WRITE_OK;
+}
+
+std::int32_t WriteToStream(AVIFILEREC* file, std::uint16_t stream, std::uint16_t kind,
+                           const void* data, std::int32_t size) noexcept {
+    if (file->wState == AVISTATE_HEADER) return AVI_WRITE_BADSTATE;
+    // A size of -1 would pass the count test as written and settle the chunk at 0.
+    if (size < 0) return AVI_WRITE_FAILED;
+    if (const std::int32_t entered = EnterMovie(file); entered != AVI_WRITE_OK) return entered;
+    return WriteDataChunk(file, stream, kind, data, size) ? AVI_WRITE_OK : AVI_WRITE_FAILED;
+}
+
+std::int32_t WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t kind1,
+                         const void* data1, std::int32_t size1, std::uint16_t stream2,
+                         std::uint16_t kind2, const void* data2, std::int32_t size2) noexcept {
+    if (file->wState == AVISTATE_HEADER) return AVI_WRITE_BADSTATE;
+    if (size1 < 0 || size2 < 0) return AVI_WRITE_FAILED;
+    // A record beyond what a file position can reach could never be written;
+    // its declared size would also wrap in 32 bits.
+    if (PartSize(size1) + PartSize(size2) + 12 + 2 * kBlock > kPositionLimit)
+        return AVI_WRITE_FAILED;
+    if (const std::int32_t entered = EnterMovie(file); entered != AVI_WRITE_OK) return entered;
+
+    HMMIO hmmio = file->hmmioFile;
+    MMCKINFO record{};
+    std::uint32_t fill = 0;
+    if (file->fInterleaved) {
+        auto declared = static_cast<std::uint32_t>(PartSize(size1) + PartSize(size2));
+        if (file->fAlignRecords) {
+            fill = AlignmentFill(declared);
+            if (fill != 0) declared += fill + 8;
+        }
+        record.cksize = declared;
+        record.fccType = FOURCC_rec;
+        if (mmioCreateChunk(hmmio, &record, MMIO_CREATELIST) != 0) return AVI_WRITE_FAILED;
+        if (!IndexAppend(file, &record, AVIIF_LIST)) return AVI_WRITE_FAILED;
+    }
+    if (size1 != 0 && !WriteDataChunk(file, stream1, kind1, data1, size1)) return AVI_WRITE_FAILED;
+    if (size2 != 0 && !WriteDataChunk(file, stream2, kind2, data2, size2)) return AVI_WRITE_FAILED;
+    if (file->fInterleaved) {
+        if (fill != 0 && !WriteJunk(hmmio, fill)) return AVI_WRITE_FAILED;
+        if (mmioAscend(hmmio, &record, 0) != 0) return AVI_WRITE_FAILED; // end rec
+    }
+    return AVI_WRITE_OK;
 }
 
 } // namespace avi

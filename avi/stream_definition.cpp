@@ -1,16 +1,59 @@
-// Stream definitions of a created file: strl lists with strh and strf.
+// Stream definitions of a created file: one stream list per stream inside
+// hdrl, each holding the host's stream header and formats unchanged.
+//
+//   offset  size    content
+//   0       12      "LIST", size (settled when the list is closed), "strl"
+//   12      8 + h   "strh", h, the host's stream header (+ zero byte when h is odd)
+//   then    8 + f   "strf", f, the host's format; one per AVIWRITESTREAMFORMAT
 #include <zebavi40.h>
 
 #include "avi/entry_points.h"
 
 namespace avi {
 
-std::uint16_t CreateStream(AVIFILEREC*, const void*, std::int32_t) noexcept {
-    return 0;
+namespace {
+
+bool OpenedForWriting(const AVIFILEREC* file) noexcept {
+    const std::uint32_t access = file->dwOpenFlags & kAccessMask;
+    return access == MMIO_WRITE || access == 3;
 }
 
-std::int32_t WriteStreamFormat(AVIFILEREC*, const void*, std::int32_t) noexcept {
-    return AVI_WRITE_FAILED;
+} // namespace
+
+std::uint16_t CreateStream(AVIFILEREC* file, const void* streamHeader, std::int32_t size) noexcept {
+    // A file opened for reading stays in AVISTATE_HEADER; a stream list begun
+    // at its current position would overwrite whatever lies there.
+    if (!OpenedForWriting(file)) return 0;
+    if (file->wState == AVISTATE_MOVIE) return 0;
+    // A negative size would pass the count test below as -1 and leave a
+    // header chunk that claims 4 GiB.
+    if (size < 0) return 0;
+    HMMIO hmmio = file->hmmioFile;
+    if (file->wState == AVISTATE_STREAMLIST && mmioAscend(hmmio, &file->ckStreamList, 0) != 0)
+        return 0; // end strl
+    file->ckStreamList.cksize = 0;
+    file->ckStreamList.fccType = FOURCC_strl;
+    if (mmioCreateChunk(hmmio, &file->ckStreamList, MMIO_CREATELIST) != 0) return 0;
+    MMCKINFO strh{};
+    strh.ckid = FOURCC_strh;
+    if (mmioCreateChunk(hmmio, &strh, 0) != 0) return 0;
+    if (mmioWrite(hmmio, streamHeader, size) != size) return 0;
+    if (mmioAscend(hmmio, &strh, 0) != 0) return 0; // end strh
+    file->wState = AVISTATE_STREAMLIST;
+    return ++file->wStreamCount;
+}
+
+std::int32_t WriteStreamFormat(AVIFILEREC* file, const void* format, std::int32_t size) noexcept {
+    if (file->wState != AVISTATE_STREAMLIST) return AVI_WRITE_BADSTATE;
+    if (size < 0) return AVI_WRITE_FAILED;
+    HMMIO hmmio = file->hmmioFile;
+    MMCKINFO strf{};
+    strf.ckid = FOURCC_strf;
+    strf.cksize = static_cast<std::uint32_t>(size);
+    if (mmioCreateChunk(hmmio, &strf, 0) != 0) return AVI_WRITE_FAILED;
+    if (mmioWrite(hmmio, format, size) != size) return AVI_WRITE_FAILED;
+    if (mmioAscend(hmmio, &strf, 0) != 0) return AVI_WRITE_FAILED; // end strf
+    return AVI_WRITE_OK;
 }
 
 } // namespace avi

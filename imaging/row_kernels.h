@@ -9,11 +9,12 @@
 //   silhouette   d = k where s != k
 //   invert       d = ~s where s != k
 //   xor          d = d ^ s
-// The loops are plain so that the compiler vectorises them; the conditional
-// modes store every pixel, choosing the old value where nothing changes, which
-// keeps them free of branches. They keep the left-to-right order's meaning
-// when source and destination overlap (the compiler checks for overlap
-// before it vectorises).
+// When the two spans do not overlap, 16 pixels at a time are done with the
+// compiler's vector types (SSE2 on x86-64, at any optimisation level), four
+// groups per step. The conditional modes select with masks and store every
+// pixel: no branch depends on the pixels, which measured faster than skipping
+// groups wholly of key. Overlapping spans (a transfer within one bitmap) go
+// pixel by pixel, which keeps the left-to-right order's meaning.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,57 @@
 
 namespace imaging_kernels {
 
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+inline Bytes16 Load16(const std::uint8_t* p) noexcept {
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store16(std::uint8_t* p, Bytes16 v) noexcept {
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline Bytes16 Splat16(std::uint8_t value) noexcept {
+    return Bytes16{} + value;
+}
+
+// 0xFF in each lane where a differs from b, else 0.
+inline Bytes16 Differs(Bytes16 a, Bytes16 b) noexcept {
+    return reinterpret_cast<Bytes16>(a != b);
+}
+
+inline bool Disjoint(const std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
+    return d + n <= s || s + n <= d;
+}
+
+// Runs wide(s16, d16) over whole 16-pixel groups when the spans are disjoint,
+// then narrow(s, d, i) over the rest (all of it when they overlap).
+template <typename Wide, typename Narrow>
+inline void ForPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n, Wide wide,
+                      Narrow narrow) noexcept {
+    std::size_t i = 0;
+    if (Disjoint(d, s, n)) {
+        for (; i + 64 <= n; i += 64) {
+            const Bytes16 a = wide(Load16(s + i), Load16(d + i));
+            const Bytes16 b = wide(Load16(s + i + 16), Load16(d + i + 16));
+            const Bytes16 c = wide(Load16(s + i + 32), Load16(d + i + 32));
+            const Bytes16 e = wide(Load16(s + i + 48), Load16(d + i + 48));
+            Store16(d + i, a);
+            Store16(d + i + 16, b);
+            Store16(d + i + 32, c);
+            Store16(d + i + 48, e);
+        }
+        for (; i + 16 <= n; i += 16)
+            Store16(d + i, wide(Load16(s + i), Load16(d + i)));
+    }
+    for (; i < n; ++i)
+        d[i] = narrow(s[i], d[i], i);
+}
+
 inline void CopyPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
-    if (d + n <= s || s + n <= d) {
+    if (Disjoint(d, s, n)) {
         std::memcpy(d, s, n);
         return;
     }
@@ -33,36 +83,62 @@ inline void CopyPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n) no
 
 inline void TransparentPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n,
                               std::uint8_t k) noexcept {
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t v = s[i];
-        d[i] = v != k ? v : d[i];
-    }
+    const Bytes16 key = Splat16(k);
+    ForPixels(
+        d, s, n,
+        [key](Bytes16 sv, Bytes16 dv) noexcept {
+            const Bytes16 m = Differs(sv, key);
+            return (sv & m) | (dv & ~m);
+        },
+        [k](std::uint8_t sv, std::uint8_t dv, std::size_t) noexcept { return sv != k ? sv : dv; });
 }
 
 inline void CheckerPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n, std::uint8_t k,
                           bool keyFirst) noexcept {
+    const Bytes16 key = Splat16(k);
+    // Groups start at even pixels, so one lane pattern serves every group.
+    const Bytes16 even = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+    const Bytes16 keyLanes = keyFirst ? even : ~even;
     const std::size_t keyParity = keyFirst ? 0 : 1;
-    for (std::size_t i = 0; i < n; ++i)
-        d[i] = (i & 1) == keyParity ? k : s[i];
+    ForPixels(
+        d, s, n, [=](Bytes16 sv, Bytes16) noexcept { return (key & keyLanes) | (sv & ~keyLanes); },
+        [=](std::uint8_t sv, std::uint8_t, std::size_t i) noexcept {
+            return (i & 1) == keyParity ? k : sv;
+        });
 }
 
 inline void SilhouettePixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n,
                              std::uint8_t k) noexcept {
-    for (std::size_t i = 0; i < n; ++i)
-        d[i] = s[i] != k ? k : d[i];
+    const Bytes16 key = Splat16(k);
+    ForPixels(
+        d, s, n,
+        [key](Bytes16 sv, Bytes16 dv) noexcept {
+            const Bytes16 m = Differs(sv, key);
+            return (key & m) | (dv & ~m);
+        },
+        [k](std::uint8_t sv, std::uint8_t dv, std::size_t) noexcept { return sv != k ? k : dv; });
 }
 
 inline void InvertPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n,
                          std::uint8_t k) noexcept {
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t v = s[i];
-        d[i] = v != k ? static_cast<std::uint8_t>(~v) : d[i];
-    }
+    const Bytes16 key = Splat16(k);
+    ForPixels(
+        d, s, n,
+        [key](Bytes16 sv, Bytes16 dv) noexcept {
+            const Bytes16 m = Differs(sv, key);
+            return (~sv & m) | (dv & ~m);
+        },
+        [k](std::uint8_t sv, std::uint8_t dv, std::size_t) noexcept {
+            return sv != k ? static_cast<std::uint8_t>(~sv) : dv;
+        });
 }
 
 inline void XorPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
-    for (std::size_t i = 0; i < n; ++i)
-        d[i] ^= s[i];
+    ForPixels(
+        d, s, n, [](Bytes16 sv, Bytes16 dv) noexcept { return dv ^ sv; },
+        [](std::uint8_t sv, std::uint8_t dv, std::size_t) noexcept {
+            return static_cast<std::uint8_t>(dv ^ sv);
+        });
 }
 
 } // namespace imaging_kernels

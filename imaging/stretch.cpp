@@ -63,24 +63,40 @@ class RowBuffer {
 void StretchRow(std::uint16_t count, const std::uint8_t* source, std::uint8_t* buffer,
                 std::int32_t scaleX) noexcept {
     const auto step = static_cast<std::uint32_t>(scaleX);
-    // Common exact factors have loops the compiler can vectorise; they sample
-    // the very pixels that the accumulator would.
+    // The common exact factors have vector loops; they sample the very pixels
+    // that the accumulator would.
     if (step == 0x10000u) {
         std::memcpy(buffer, source, count);
         return;
     }
-    if (step == 0x8000u) { // twice as wide
-        for (std::uint32_t i = 0; i < count; ++i)
+    std::uint32_t i = 0;
+    if (step == 0x8000u) { // twice as wide: 16 source pixels give 32
+        for (; i + 32 <= count; i += 32) {
+            const Bytes16 v = Load16(source + i / 2);
+            Store16(buffer + i,
+                    __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+            Store16(buffer + i + 16, __builtin_shufflevector(v, v, 8, 8, 9, 9, 10, 10, 11, 11, 12,
+                                                             12, 13, 13, 14, 14, 15, 15));
+        }
+        for (; i < count; ++i)
             buffer[i] = source[i >> 1];
         return;
     }
-    if (step == 0x20000u) { // half as wide
-        for (std::uint32_t i = 0; i < count; ++i)
+    if (step == 0x20000u) { // half as wide: 32 source pixels give 16
+        // The group's last source byte lies before the next sampled pixel, so
+        // the last group is left to the plain loop: nothing past the last
+        // sampled pixel is read.
+        for (; i + 16 < count; i += 16) {
+            const Bytes16 a = Load16(source + 2 * i), b = Load16(source + 2 * i + 16);
+            Store16(buffer + i, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20,
+                                                        22, 24, 26, 28, 30));
+        }
+        for (; i < count; ++i)
             buffer[i] = source[2 * i];
         return;
     }
     std::uint32_t position = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (; i < count; ++i) {
         buffer[i] = source[position >> 16];
         position += step;
     }

@@ -4,8 +4,12 @@
 // file as the program sees them; [dirtyBegin, dirtyEnd) of it still has to be
 // written. Reads and writes that fall inside the window, or extend it at its
 // end, are served from memory; a move elsewhere writes the dirty bytes first.
-// Transfers at least as large as the window bypass it. An I/O error is sticky:
-// every later write and the close report failure.
+// Writes at least as large as the window bypass it, and so does a write
+// wholly before the window (a size field settled behind the writing), which
+// leaves the window in place; reads of 32 KiB and more that the window does
+// not hold bypass it too, bringing the next 4 KiB into the window in the same
+// system call. An I/O error is sticky: every later write and the close report
+// failure.
 #include "platform/mmio.h"
 
 #include <algorithm>
@@ -16,11 +20,19 @@
 #include <memory>
 #include <new>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kWindowSize = 256 * 1024;
+// A read at least this large that the window does not hold goes straight
+// into the caller's buffer, and the same system call fills the window with
+// the kFollowing bytes after it (the next chunk header and the start of its
+// data): a walk of large chunks then costs one system call and one copy per
+// chunk.
+constexpr std::size_t kDirectRead = 32 * 1024;
+constexpr std::size_t kFollowing = 4 * 1024;
 constexpr std::int64_t kLimit = 0x7FFFFFFF; // positions are signed 32-bit
 
 std::atomic<std::size_t> g_openHandles{0};
@@ -120,6 +132,14 @@ bool MmioFile::EnsureWindow() noexcept {
 
 std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
     if (!canRead || count < 0) return -1;
+    if (count == 0) return 0; // the buffer may be null
+    // The common case, a small read inside the window (chunk headers, small chunks).
+    const std::int64_t at = position - windowStart;
+    if (window && at >= 0 && at + count <= static_cast<std::int64_t>(windowLength)) {
+        std::memcpy(out, window.get() + at, static_cast<std::size_t>(count));
+        position += count;
+        return count;
+    }
     std::int64_t left = count;
     if (position + left > kLimit) left = position > kLimit ? 0 : kLimit - position;
     std::int64_t done = 0;
@@ -137,6 +157,24 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
         // Outside the window: the window's dirty bytes go to the file first,
         // so that what is read from the file is up to date.
         (void)Flush();
+        if (left >= static_cast<std::int64_t>(kDirectRead) && EnsureWindow()) {
+            iovec parts[2] = {{out + done, static_cast<std::size_t>(left)},
+                              {window.get(), kFollowing}};
+            ssize_t n;
+            do {
+                ++systemCalls;
+                n = ::preadv(fd, parts, 2, position);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) return done > 0 ? static_cast<std::int32_t>(done) : -1;
+            if (n == 0) break; // end of the file
+            const std::int64_t taken = std::min<std::int64_t>(n, left);
+            position += taken;
+            done += taken;
+            left -= taken;
+            windowStart = position;
+            windowLength = static_cast<std::size_t>(n - taken);
+            continue; // a short transfer goes on through the loop
+        }
         if (left >= static_cast<std::int64_t>(kWindowSize) || !EnsureWindow()) {
             const ssize_t n =
                 PreadFull(*this, out + done, static_cast<std::size_t>(left), position);
@@ -157,6 +195,7 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
 std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexcept {
     if (!canWrite || failed || count < 0) return -1;
     if (position + count > kLimit) return -1;
+    if (count == 0) return 0; // the buffer may be null
     const auto size = static_cast<std::size_t>(count);
     const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
     const bool fits = window && position >= windowStart && position <= windowEnd &&
@@ -172,6 +211,14 @@ std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexce
             dirtyEnd = std::max(dirtyEnd, at + size);
         }
         windowLength = std::max(windowLength, at + size);
+    } else if (window && position + count <= windowStart && size < kWindowSize) {
+        // Wholly before the window, in bytes already flushed (a size field
+        // settled behind the writing): straight to the file, and the window
+        // goes on where it was instead of being flushed and moved twice.
+        if (!PwriteFull(*this, in, size, position)) {
+            failed = true;
+            return -1;
+        }
     } else {
         if (!Flush()) return -1;
         if (size >= kWindowSize || !EnsureWindow()) {

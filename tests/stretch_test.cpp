@@ -241,6 +241,27 @@ TEST(StretchRow, AccumulatesOneAdditionPerPixel) {
     }
 }
 
+TEST(StretchRow, WideRowsReadNothingPastTheLastSample) {
+    // Source buffers end right after the last pixel sampled, so the sanitizer
+    // build reports any read beyond it.
+    for (std::uint16_t count : {1, 15, 16, 17, 31, 32, 33, 47, 48, 100}) {
+        struct Case {
+            std::int32_t scale;
+            std::size_t sourceSize; // last sampled pixel + 1
+        } cases[] = {{0x8000, (count + 1u) / 2}, {0x20000, 2u * count - 1}, {0x10000, count}};
+        for (const Case& c : cases) {
+            std::vector<std::uint8_t> source(c.sourceSize);
+            for (std::size_t i = 0; i < source.size(); ++i)
+                source[i] = static_cast<std::uint8_t>(i * 7 + 1);
+            std::vector<std::uint8_t> buffer(count);
+            StretchRow(count, source.data(), buffer.data(), c.scale);
+            for (std::uint32_t i = 0; i < count; ++i)
+                ASSERT_EQ(buffer[i], source[(i * static_cast<std::uint32_t>(c.scale)) >> 16])
+                    << "scale " << c.scale << ", count " << count << ", pixel " << i;
+        }
+    }
+}
+
 TEST(CombineRow, CheckerPhase) {
     const std::uint8_t buffer[5] = {1, 2, 3, 4, 5};
     std::uint8_t row[5] = {};

@@ -92,6 +92,57 @@ TEST_F(Transfer, EachModeOnePixelAtATime) {
             << "mode " << c.mode;
 }
 
+TEST_F(Transfer, WideRowsMatchThePixelRule) {
+    // Rows long enough for the 64- and 16-pixel groups and a tail, at an odd
+    // offset, against each mode's rule applied pixel by pixel.
+    const int width = 150, height = 3, offset = 5;
+    Image source = Filled(width, height, 0), destination = Filled(width + offset, height, 0);
+    std::uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    for (auto& row : source)
+        for (auto& v : row)
+            v = next() < 80 ? K : next();
+    for (auto& row : destination)
+        for (auto& v : row)
+            v = next();
+    for (std::uint16_t mode = XFER_COPY; mode <= XFER_XOR; ++mode) {
+        Image expected = destination;
+        for (int y = 0; y < height; ++y) {
+            // Rows in memory from the bottom: image row 2 first, keyed first.
+            const bool keyFirst = y == height - 1 || (y + 1) % 2 == 0;
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t s = source[y][x];
+                std::uint8_t& d = expected[y][x + offset];
+                switch (mode) {
+                case XFER_COPY:
+                    d = s;
+                    break;
+                case XFER_TRANSPARENT:
+                    d = s != K ? s : d;
+                    break;
+                case XFER_CHECKER:
+                    d = (x % 2 == 0) == keyFirst ? K : s;
+                    break;
+                case XFER_SILHOUETTE:
+                    d = s != K ? K : d;
+                    break;
+                case XFER_INVERT:
+                    d = s != K ? static_cast<std::uint8_t>(255 - s) : d;
+                    break;
+                case XFER_XOR:
+                    d = static_cast<std::uint8_t>(d ^ s);
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(Run(destination, offset, 0, width, height, source, 0, 0, mode), expected)
+            << "mode " << mode;
+    }
+}
+
 TEST_F(Transfer, KeyIsNearestToWhiteOfThePalette) {
     // No pure white: index 2 (250, 250, 250) is nearest.
     HPALETTE grey = MakePalette({RGB(0, 0, 0), RGB(200, 200, 200), RGB(250, 250, 250)});

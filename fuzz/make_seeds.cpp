@@ -1,0 +1,87 @@
+// Writes seed inputs for the fuzz targets into OUTDIR/<target>/: the small
+// sample files of the damaged-file sweeps and files written through the
+// library's own writing functions. scripts/fuzz adds files made by ffmpeg.
+//
+//   fuzz_make_seeds OUTDIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <zebavi40.h>
+
+#include "support/riff_builder.h"
+#include "support/sample_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Save(const fs::path& folder, const std::string& name, const test::Bytes& bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.bytes()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+test::Bytes Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    test::Bytes b;
+    b.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return b;
+}
+
+// A file written with the library: two streams, frames and sound, plain or
+// as records. Empty when the writing functions refuse.
+test::Bytes Written(const fs::path& scratch, bool interleaved) {
+    MainAVIHeader header{};
+    header.dwMicroSecPerFrame = 40000;
+    header.dwFlags = interleaved ? AVIF_ISINTERLEAVED : 0;
+    header.dwStreams = 2;
+    header.dwWidth = header.dwHeight = 4;
+    AVIFILEREC* file = AVIOPEN(scratch.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
+    if (file == nullptr) return {};
+    const test::Bytes video = test::StreamHeader("vids", "DIB ");
+    const test::Bytes audio = test::StreamHeader("auds");
+    test::Bytes bitmapInfo;
+    bitmapInfo.U32(40).U32(4).U32(4).U16(1).U16(8).U32(0).U32(16).U32(0).U32(0).U32(0).U32(0);
+    test::Bytes waveFormat;
+    waveFormat.U16(1).U16(1).U32(8000).U32(8000).U16(1).U16(8).U16(0);
+    AVICREATESTREAM(file, video.bytes(), static_cast<std::int32_t>(video.size()));
+    AVIWRITESTREAMFORMAT(file, bitmapInfo.bytes(), static_cast<std::int32_t>(bitmapInfo.size()));
+    AVICREATESTREAM(file, audio.bytes(), static_cast<std::int32_t>(audio.size()));
+    AVIWRITESTREAMFORMAT(file, waveFormat.bytes(), static_cast<std::int32_t>(waveFormat.size()));
+    for (int i = 0; i < 4; ++i) {
+        const test::Bytes frame = test::Pattern(16, static_cast<std::uint8_t>(i * 16));
+        const test::Bytes sound = test::Pattern(static_cast<std::size_t>(9 + i), 0x80);
+        AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), frame.bytes(), 16, 2, AVI_KIND('w', 'b'),
+                       sound.bytes(), static_cast<std::int32_t>(sound.size()));
+    }
+    AVICLOSE(file);
+    test::Bytes bytes = Slurp(scratch);
+    fs::remove(scratch);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_make_seeds OUTDIR\n");
+        return 2;
+    }
+    const fs::path out(argv[1]);
+    std::vector<std::pair<std::string, test::Bytes>> files;
+    for (const test::SampleFile& sample : test::AllSamples())
+        files.push_back({sample.name + ".avi", sample.bytes});
+    const test::Bytes plain = Written(out / "scratch.avi", false);
+    if (plain.size() != 0) files.push_back({"written-plain.avi", plain});
+    const test::Bytes records = Written(out / "scratch.avi", true);
+    if (records.size() != 0) files.push_back({"written-records.avi", records});
+    for (const char* target : {"open_read_fuzzer", "update_fuzzer"})
+        for (const auto& [name, bytes] : files)
+            Save(out / target, name, bytes);
+    std::printf("%zu seed files\n", files.size());
+    return 0;
+}

@@ -1,0 +1,55 @@
+#include "support/external_tools.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+namespace test {
+
+bool HaveTool(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool Run(const std::string& command) {
+    return std::system(("( " + command + " ) >/dev/null 2>&1 </dev/null").c_str()) == 0;
+}
+
+std::vector<std::string> OutputLines(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        popen(("( " + command + " ) 2>/dev/null </dev/null").c_str(), "r"), pclose);
+    if (!pipe) return {};
+    std::string text;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        text.append(buffer, n);
+    if (pclose(pipe.release()) != 0) return {};
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, separator))
+        fields.push_back(field);
+    return fields;
+}
+
+std::string Quote(const std::string& path) {
+    std::string quoted = "'";
+    for (char c : path) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+} // namespace test

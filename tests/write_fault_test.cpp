@@ -1,0 +1,222 @@
+// Faults while writing: the disk filling up (a file size limit), the index
+// unable to grow, and files whose writing stopped before AVICLOSE. Every
+// fault gives the failure result, AVICLOSE still releases everything, the
+// bytes written before the fault stay, and the reader does not crash on what
+// is left.
+//
+// The chunk services buffer 256 KiB per file and a failed flush is sticky, so
+// the disk running full surfaces as result 2 at the call whose bytes no
+// longer fit in the buffer, which may be later than the call whose bytes
+// passed the limit; when the last bytes only go out at AVICLOSE, whose result
+// is always 0, the host is not told.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <zebavi40.h>
+
+#include "avi/file_record.h"
+#include "platform/global_memory.h"
+#include "support/written_file.h"
+
+namespace {
+
+using test::Bytes;
+
+constexpr std::int32_t kChunk = 8192;
+constexpr int kCalls = 100;
+
+// What a writing run saw: the result of each call and whether AVICLOSE left
+// anything behind.
+struct RunReport {
+    int opened = 0;
+    int results[kCalls] = {};
+    int leaks = 0;
+};
+
+// Writes a two-stream file of kCalls chunks or records of kChunk bytes each.
+RunReport WriteMovie(const std::string& path, bool records) {
+    RunReport report;
+    const std::size_t blocks = GlobalBlockCount();
+    const int descriptors = test::OpenDescriptorCount();
+    MainAVIHeader header{};
+    header.dwFlags = records ? AVIF_ISINTERLEAVED : 0;
+    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
+    if (file == nullptr) return report;
+    report.opened = 1;
+    const Bytes strh = test::StreamHeader("vids");
+    const Bytes data = test::Pattern(kChunk, 5);
+    (void)AVICREATESTREAM(file, strh.bytes(), 56);
+    (void)AVIWRITESTREAMFORMAT(file, data.bytes(), 40);
+    (void)AVICREATESTREAM(file, strh.bytes(), 56);
+    for (int i = 0; i < kCalls; ++i)
+        report.results[i] =
+            records ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), data.bytes(), kChunk, 2,
+                                     AVI_KIND('w', 'b'), data.bytes(), 100)
+                    : AVIWRITETOSTREAM(file, 1 + i % 2, AVI_KIND('d', 'c'), data.bytes(), kChunk);
+    if (AVICLOSE(file) != 0) report.leaks |= 8;
+    if (GlobalBlockCount() != blocks) report.leaks |= 1;
+    if (test::OpenDescriptorCount() != descriptors) report.leaks |= 2;
+    if (mmioOpenCount() != 0) report.leaks |= 4;
+    return report;
+}
+
+// WriteMovie in a child process whose files may not grow beyond `limit`.
+RunReport WriteMovieWithLimit(const std::string& path, bool records, rlim_t limit) {
+    int channel[2];
+    EXPECT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit size{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+        const RunReport report = WriteMovie(path, records);
+        const ssize_t sent = write(channel[1], &report, sizeof report);
+        _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 1);
+    }
+    close(channel[1]);
+    RunReport report;
+    const ssize_t got = read(channel[0], &report, sizeof report);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(got, static_cast<ssize_t>(sizeof report));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return report;
+}
+
+// Opens whatever is at path for reading; must not crash or leak.
+void OpenWhateverIsLeft(const std::string& path) {
+    MainAVIHeader header{};
+    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &header, sizeof header);
+    if (file != nullptr) AVICLOSE(file);
+}
+
+class WriteFault : public test::WrittenFileTest {};
+
+TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
+    const std::string reference = dir_.File("reference.avi");
+    for (bool records : {false, true}) {
+        const RunReport full = WriteMovie(reference, records);
+        ASSERT_EQ(full.opened, 1);
+        const Bytes expected = test::ReadFile(reference);
+        // 1000: lost in the first flush, when the buffer fills; 600 KiB: after
+        // two full flushes.
+        for (rlim_t limit : {rlim_t{1000}, rlim_t{600 * 1024}}) {
+            const RunReport report = WriteMovieWithLimit(path_, records, limit);
+            const std::string what =
+                std::string(records ? "records" : "chunks") + ", limit " + std::to_string(limit);
+            ASSERT_EQ(report.opened, 1) << what;
+            EXPECT_EQ(report.leaks, 0) << what;
+            int firstFailure = -1;
+            for (int i = 0; i < kCalls; ++i) {
+                if (firstFailure < 0 && report.results[i] != AVI_WRITE_OK) firstFailure = i;
+                if (firstFailure >= 0) {
+                    EXPECT_EQ(report.results[i], AVI_WRITE_FAILED) << what << ", call " << i;
+                }
+            }
+            // Every call fits in the buffer until it is full; the first failure
+            // comes with the first flush that passes the limit.
+            const auto perCall = static_cast<std::uint64_t>(8 + kChunk + (records ? 120 : 0));
+            const std::uint64_t limitPassed = limit / perCall;
+            EXPECT_GE(static_cast<std::uint64_t>(firstFailure) + 1, limitPassed) << what;
+            EXPECT_GE(firstFailure, 0) << what;
+            RecordProperty("first_failing_call " + what, firstFailure);
+            const Bytes left = test::ReadFile(path_);
+            EXPECT_EQ(left.size(), limit) << what;
+            ASSERT_LE(left.size(), expected.size()) << what;
+            // All but the sizes that only AVICLOSE settles: the form's and the movie list's.
+            for (std::size_t i = 0; i < left.size(); ++i) {
+                if ((i >= 4 && i < 8) || (i >= 2040 && i < 2044)) continue;
+                ASSERT_EQ(left.data[i], expected.data[i]) << what << ": byte " << i << " changed";
+            }
+            OpenWhateverIsLeft(path_);
+        }
+    }
+}
+
+TEST_F(WriteFault, IndexThatCannotGrowFailsTheWriteAndKeepsTheChunk) {
+    AVIFILEREC* file = Create();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(AddStream(file, "vids", 40), 1);
+    const Bytes data = test::Pattern(16);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
+    GlobalSetFailAfter(0);
+    EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_FAILED);
+    GlobalSetFailAfter(-1);
+    EXPECT_EQ(file->dwIndexCount, 256u);
+    EXPECT_EQ(file->dwIndexCapacity, 256u);
+    EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
+    AVICLOSE(file);
+    const Bytes bytes = test::ReadFile(path_);
+    const auto rows = test::Idx1Rows(bytes);
+    ASSERT_EQ(rows.size(), 257u);
+    EXPECT_EQ(rows[255].offset, 4u + 255 * 24);
+    EXPECT_EQ(rows[256].offset, 4u + 257 * 24); // the chunk without an entry stays in movi
+    EXPECT_EQ(bytes.U32At(2040), 4u + 258 * 24);
+}
+
+TEST_F(WriteFault, RecordWhoseEntryCannotBeHadWritesNoParts) {
+    AVIFILEREC* file = Create(true);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(AddStream(file, "vids", 40), 1);
+    const Bytes data = test::Pattern(16);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
+    const std::int32_t before = mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
+    GlobalSetFailAfter(0);
+    EXPECT_EQ(AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16, 0, 0, nullptr, 0),
+              AVI_WRITE_FAILED);
+    GlobalSetFailAfter(-1);
+    EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), before + 12); // only the LIST header
+    EXPECT_EQ(file->dwIndexCount, 256u);
+    AVICLOSE(file);
+}
+
+TEST_F(WriteFault, WritingStoppedBeforeCloseLeavesAFileTheReaderSurvives) {
+    // The host dies in the middle of the movie data: only what the buffer
+    // flushed is on disk, with sizes never settled.
+    const pid_t child = fork();
+    if (child == 0) {
+        MainAVIHeader header{};
+        AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_WRITE | MMIO_CREATE, &header, 56);
+        const Bytes strh = test::StreamHeader("vids");
+        const Bytes data = test::Pattern(kChunk);
+        (void)AVICREATESTREAM(file, strh.bytes(), 56);
+        for (int i = 0; i < 100; ++i)
+            (void)AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), kChunk);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_GT(test::ReadFile(path_).size(), 2048u);
+    OpenWhateverIsLeft(path_);
+
+    // Every cut of a finished file, headers and movie data alike.
+    AVIFILEREC* file = Create(true);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(AddStream(file, "vids", 40), 1);
+    ASSERT_EQ(AddStream(file, "auds", 18), 2);
+    const Bytes data = test::Pattern(301);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), data.bytes(), 301, 2,
+                                 AVI_KIND('w', 'b'), data.bytes(), 30),
+                  AVI_WRITE_OK);
+    AVICLOSE(file);
+    const Bytes whole = test::ReadFile(path_);
+    const std::string cut = dir_.File("cut.avi");
+    for (std::size_t length = 0; length < whole.size(); length += 7) {
+        Bytes part;
+        part.data.assign(whole.data.begin(), whole.data.begin() + static_cast<long>(length));
+        test::WriteFile(cut, part);
+        OpenWhateverIsLeft(cut);
+    }
+}
+
+} // namespace
