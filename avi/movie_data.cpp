@@ -85,6 +85,18 @@ std::uint32_t AlignmentFill(std::uint32_t s) noexcept {
     return ((s + 20) & ~(kBlock - 1)) - s + 2028;
 }
 
+// True when `bytes` more movie data with `entries` more index entries still
+// leave room, within what a file position can reach, to close the file: the
+// idx1 chunk holding every entry follows the movie list. A write that would
+// take that room is refused, so a file never grows past what it can close.
+bool RoomToClose(const AVIFILEREC* file, std::uint64_t bytes, std::uint32_t entries) noexcept {
+    const std::int32_t here = mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
+    if (here < 0) return false;
+    const std::uint64_t index = 8 + 16 * (std::uint64_t{file->dwIndexCount} + entries);
+    return static_cast<std::uint64_t>(here) + bytes + index <=
+           static_cast<std::uint64_t>(kPositionLimit);
+}
+
 // Starts the movie data from AVISTATE_STREAMLIST; refused in AVISTATE_HEADER.
 std::int32_t EnterMovie(AVIFILEREC* file) noexcept {
     if (file->wState == AVISTATE_HEADER) return AVI_WRITE_BADSTATE;
@@ -122,6 +134,8 @@ std::int32_t WriteToStream(AVIFILEREC* file, std::uint16_t stream, std::uint16_t
     // A size of -1 would pass the count test as written and settle the chunk at 0.
     if (size < 0) return AVI_WRITE_FAILED;
     if (const std::int32_t entered = EnterMovie(file); entered != AVI_WRITE_OK) return entered;
+    const auto bytes = static_cast<std::uint64_t>(size);
+    if (!RoomToClose(file, 8 + bytes + (bytes & 1), 1)) return AVI_WRITE_FAILED;
     return WriteDataChunk(file, stream, kind, data, size) ? AVI_WRITE_OK : AVI_WRITE_FAILED;
 }
 
@@ -139,12 +153,16 @@ std::int32_t WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t 
     HMMIO hmmio = file->hmmioFile;
     MMCKINFO record{};
     std::uint32_t fill = 0;
+    auto declared = static_cast<std::uint32_t>(PartSize(size1) + PartSize(size2));
+    if (file->fInterleaved && file->fAlignRecords) {
+        fill = AlignmentFill(declared);
+        if (fill != 0) declared += fill + 8;
+    }
+    const std::uint32_t entries =
+        (file->fInterleaved ? 1 : 0) + (size1 != 0 ? 1 : 0) + (size2 != 0 ? 1 : 0);
+    const std::uint64_t bytes = (file->fInterleaved ? 12 : 0) + std::uint64_t{declared};
+    if (!RoomToClose(file, bytes, entries)) return AVI_WRITE_FAILED;
     if (file->fInterleaved) {
-        auto declared = static_cast<std::uint32_t>(PartSize(size1) + PartSize(size2));
-        if (file->fAlignRecords) {
-            fill = AlignmentFill(declared);
-            if (fill != 0) declared += fill + 8;
-        }
         record.cksize = declared;
         record.fccType = FOURCC_rec;
         if (mmioCreateChunk(hmmio, &record, MMIO_CREATELIST) != 0) return AVI_WRITE_FAILED;

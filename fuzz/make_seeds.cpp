@@ -82,6 +82,28 @@ int main(int argc, char** argv) {
     for (const char* target : {"open_read_fuzzer", "update_fuzzer"})
         for (const auto& [name, bytes] : files)
             Save(out / target, name, bytes);
+    // RIFF palette forms: one data chunk; an odd chunk before it; two data chunks.
+    test::Bytes logPalette;
+    logPalette.U16(0x300).U16(4);
+    for (int i = 0; i < 4; ++i)
+        logPalette.U8(static_cast<std::uint8_t>(i * 60)).U8(7).U8(255).U8(0);
+    Save(out / "palette_fuzzer", "one.pal", test::Riff("PAL ", {test::Chunk("data", logPalette)}));
+    Save(out / "palette_fuzzer", "odd-first.pal",
+         test::Riff("PAL ",
+                    {test::Chunk("JUNK", test::Pattern(3)), test::Chunk("data", logPalette)}));
+    Save(out / "palette_fuzzer", "two.pal",
+         test::Riff("PAL ", {test::Chunk("data", logPalette), test::Chunk("data", logPalette)}));
+    // Transfers: plausible 8-bit bitmaps, in-range rectangles, each mode.
+    for (std::uint8_t mode = 0; mode < 6; ++mode) {
+        test::Bytes input;
+        input.U8(static_cast<std::uint8_t>(0x31 + 2 * mode)); // copy or stretch; white at 3
+        for (int bitmap = 0; bitmap < 2; ++bitmap)
+            input.U8(0).U16(static_cast<std::uint16_t>(16 + 8 * bitmap)).U16(12).U16(0);
+        for (std::int16_t v : {-3, 2, 10, 8, 1, -1, 7, 5, 0, 0})
+            input.U16(static_cast<std::uint16_t>(v));
+        input.U16(mode).Append(test::Pattern(64, mode));
+        Save(out / "transfer_fuzzer", "mode" + std::to_string(mode), input);
+    }
     std::printf("%zu seed files\n", files.size());
     return 0;
 }

@@ -9,6 +9,7 @@ int RunMake(const std::vector<std::string>& args);
 int RunRetime(const std::vector<std::string>& args);
 int RunCrop(const std::vector<std::string>& args);
 int RunDemo(const std::vector<std::string>& args);
+int RunRepair(const std::vector<std::string>& args);
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr Command kCommands[] = {
      RunCrop},
     {"demo", "[OUT.avi]", "render a short animation with a tone into an AVI file and show it",
      RunDemo},
+    {"repair", "FILE [-o OUT]",
+     "make a file whose writing stopped before it was closed open again", RunRepair},
 };
 // clang-format on
 

@@ -30,16 +30,36 @@ class FileBytes {
     bool HasChunkData(std::uint32_t id, std::size_t skip, const std::uint8_t* data,
                       std::size_t count, std::uint32_t minSize = 0) const {
         if (size_ < 8 + skip || count > size_ - 8 - skip) return false;
-        for (std::size_t p = 0; p + 8 + skip + count <= size_; ++p) {
-            if (Le32(bytes_ + p) != id || Le32(bytes_ + p + 4) < minSize) continue;
-            if (count == 0 || std::memcmp(bytes_ + p + 8 + skip, data, count) == 0) return true;
+        const std::size_t last = size_ - 8 - skip - count; // the last header position
+        for (std::size_t p : Positions(id)) {
+            if (p > last) break;
+            if (Le32(bytes_ + p + 4) >= minSize &&
+                (count == 0 || std::memcmp(bytes_ + p + 8 + skip, data, count) == 0))
+                return true;
         }
         return false;
     }
 
   private:
+    // Every position of the four bytes of `id` in the file, in order; found
+    // in one pass the first time the id is asked for.
+    const std::vector<std::size_t>& Positions(std::uint32_t id) const {
+        auto [it, added] = positions_.try_emplace(id);
+        if (added && size_ >= 4) {
+            const auto first = static_cast<std::uint8_t>(id);
+            const std::uint8_t* end = bytes_ + size_ - 3;
+            for (const std::uint8_t* p = bytes_; p < end; ++p) {
+                p = static_cast<const std::uint8_t*>(std::memchr(p, first, end - p));
+                if (p == nullptr) break;
+                if (Le32(p) == id) it->second.push_back(static_cast<std::size_t>(p - bytes_));
+            }
+        }
+        return it->second;
+    }
+
     const std::uint8_t* bytes_;
     std::size_t size_;
+    mutable std::map<std::uint32_t, std::vector<std::size_t>> positions_;
 };
 
 constexpr std::uint32_t Id(const char* c) {
@@ -57,6 +77,7 @@ struct Walker {
     AVIFILEREC* file;
     FileBytes bytes;
     ReadWalk& out;
+    std::int32_t maxRead; // a count beyond the end of the file reads short whatever it is
 
     void Fail(const std::string& what) {
         if (out.fault.empty()) out.fault = what;
@@ -84,7 +105,7 @@ struct Walker {
 
     template <typename Reader>
     void ReadDescription(int s, const char* id, std::int32_t size, Reader reader) {
-        const std::int32_t count = std::clamp<std::int32_t>(size, 0, kMaxRead);
+        const std::int32_t count = std::clamp<std::int32_t>(size, 0, maxRead);
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count));
         const std::int32_t r = reader(file, static_cast<std::uint16_t>(s), buffer.data(), count);
         if (r == AVI_READ_OK) {
@@ -110,7 +131,7 @@ struct Walker {
                 if (AVIGETCHUNKINFO(file, s, n, &length, &flags, &kind) != AVI_READ_OK) break;
                 const std::uint16_t prefix = Prefix(s);
                 const std::uint32_t id = prefix | (static_cast<std::uint32_t>(kind) << 16);
-                const std::int32_t count = std::clamp<std::int32_t>(length, 0, kMaxRead);
+                const std::int32_t count = std::clamp<std::int32_t>(length, 0, maxRead);
                 std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count));
                 const std::int32_t r = AVIGETCHUNK(file, s, n, buffer.data(), count);
                 if (r == AVI_READ_OK) {
@@ -151,7 +172,7 @@ struct Walker {
             }
             if (!bytes.HasChunkData(Id("DISP"), 0, type, 4))
                 Fail("AVIGETDISPCHUNKINFO: type not in the file");
-            const std::int32_t count = std::min(size, kMaxRead);
+            const std::int32_t count = std::min(size, maxRead);
             std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count));
             if (AVIGETDISPCHUNK(file, static_cast<std::uint16_t>(n), buffer.data(), count) == 1) {
                 ++out.displayChunks;
@@ -170,7 +191,8 @@ ReadWalk WalkFile(const char* path, const std::uint8_t* bytes, std::size_t size)
     AVIFILEREC* file = AVIOPEN(path, MMIO_READ, &header, sizeof header);
     if (file == nullptr) return out;
     out.opened = true;
-    Walker walker{file, FileBytes(bytes, size), out};
+    const auto maxRead = static_cast<std::int32_t>(std::min<std::size_t>(size + 1, kMaxRead));
+    Walker walker{file, FileBytes(bytes, size), out, maxRead};
     walker.StreamDescriptions();
     walker.Chunks();
     walker.DisplayChunks();

@@ -1,0 +1,221 @@
+// zebavi repair on files whose writing stopped part way: copies of a written
+// file cut at every chunk boundary and inside chunks, and files left by a
+// writer that died before AVICLOSE. The repaired file must open in the
+// library with every whole chunk that had reached the disk, each reading
+// back its bytes, and in ffmpeg.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <zebavi40.h>
+
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+#include "support/tool_runner.h"
+#include "support/written_file.h"
+
+namespace {
+
+using test::Bytes;
+
+constexpr int kRecords = 8;
+
+Bytes Frame(int i) {
+    return test::Pattern(static_cast<std::size_t>(3000 + i), static_cast<std::uint8_t>(i * 13));
+}
+Bytes Sound(int i) {
+    return test::Pattern(static_cast<std::size_t>(301 + 2 * i), static_cast<std::uint8_t>(i + 90));
+}
+
+// Writes up to `records` video frames and sound chunks (as records when
+// interleaved); closes the file only when `close` is set.
+void WriteMovie(const std::string& path, bool interleaved, int records, bool close) {
+    MainAVIHeader header{};
+    header.dwFlags = interleaved ? AVIF_ISINTERLEAVED : 0;
+    header.dwStreams = 2;
+    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
+    ASSERT_NE(file, nullptr);
+    Bytes bitmap; // an 8-bit 40 x 75 frame with 2 colours
+    bitmap.U32(40).U32(40).U32(75).U16(1).U16(8).U32(0).U32(3000).U32(0).U32(0).U32(2).U32(0);
+    bitmap.U32(0).U32(0x00FFFFFF);
+    Bytes wave;
+    wave.U16(1).U16(1).U32(8000).U32(8000).U16(1).U16(8).U16(0);
+    const Bytes video = test::StreamHeader("vids", "DIB ");
+    const Bytes audio = test::StreamHeader("auds");
+    ASSERT_EQ(AVICREATESTREAM(file, video.bytes(), 56), 1);
+    ASSERT_EQ(AVIWRITESTREAMFORMAT(file, bitmap.bytes(), static_cast<std::int32_t>(bitmap.size())),
+              0);
+    ASSERT_EQ(AVICREATESTREAM(file, audio.bytes(), 56), 2);
+    ASSERT_EQ(AVIWRITESTREAMFORMAT(file, wave.bytes(), static_cast<std::int32_t>(wave.size())), 0);
+    for (int i = 0; i < records; ++i) {
+        const Bytes f = Frame(i), s = Sound(i);
+        ASSERT_EQ(AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), f.bytes(),
+                                 static_cast<std::int32_t>(f.size()), 2, AVI_KIND('w', 'b'),
+                                 s.bytes(), static_cast<std::int32_t>(s.size())),
+                  0);
+    }
+    if (close) AVICLOSE(file);
+}
+
+// How many frames and sound chunks of the reference lie whole in its first
+// `length` bytes.
+std::pair<int, int> WholeChunks(const Bytes& reference, std::size_t length) {
+    int frames = 0, sounds = 0;
+    for (const test::IndexRow& row : test::Idx1Rows(reference)) {
+        if (row.flags & AVIIF_LIST) continue;
+        const std::size_t end = 2044 + row.offset + 8 + row.length + (row.length & 1);
+        if (end > length) continue;
+        (row.id == "00db" ? frames : sounds)++;
+    }
+    return {frames, sounds};
+}
+
+// Opens the repaired file and reads every chunk: returns the frames and
+// sound chunks that read back the bytes written; {-1, -1} when it does not open.
+std::pair<int, int> ReadBack(const std::string& path) {
+    MainAVIHeader header{};
+    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &header, sizeof header);
+    if (file == nullptr) return {-1, -1};
+    int counts[2] = {0, 0};
+    for (std::uint16_t stream = 0; stream < 2; ++stream) {
+        for (int n = 0;; ++n) {
+            std::int32_t length = 0;
+            if (AVIGETCHUNKINFO(file, stream, n, &length, nullptr, nullptr) != 1) break;
+            const Bytes expected = stream == 0 ? Frame(n) : Sound(n);
+            std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
+            if (length == static_cast<std::int32_t>(expected.size()) &&
+                AVIGETCHUNK(file, stream, n, data.data(), length) == 1 &&
+                std::memcmp(data.data(), expected.bytes(), data.size()) == 0)
+                ++counts[stream];
+        }
+    }
+    AVICLOSE(file);
+    return {counts[0], counts[1]};
+}
+
+// ffmpeg's count of decoded video frames, or -1 when it refuses the file.
+int FfmpegFrames(const std::string& path) {
+    const std::string out = test::CommandOutput(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+        "-of csv=p=0 '" +
+        path + "' 2>/dev/null");
+    if (out.empty()) return -1;
+    return std::atoi(out.c_str());
+}
+
+// Offsets at which a chunk or record begins, anywhere in the file.
+void Boundaries(const Bytes& b, std::size_t begin, std::size_t end, std::vector<std::size_t>& out) {
+    for (std::size_t at = begin; at + 8 <= end;) {
+        out.push_back(at);
+        const std::size_t size = b.U32At(at + 4);
+        const std::size_t next = std::min(end, at + 8 + size + (size & 1));
+        const std::string id = b.FourCCAt(at);
+        if (id == "RIFF" || id == "LIST") Boundaries(b, at + 12, next, out);
+        at = next;
+    }
+}
+
+TEST(Repair, CopiesCutAtEveryChunkBoundaryOpenWithEveryWholeChunk) {
+    const bool ffmpeg = test::HaveTool("ffprobe");
+    for (bool interleaved : {false, true}) {
+        test::TempDir dir;
+        const std::string whole = dir.File("whole.avi");
+        WriteMovie(whole, interleaved, kRecords, true);
+        const Bytes reference = test::ReadFile(whole);
+        std::vector<std::size_t> cuts;
+        Boundaries(reference, 0, reference.size(), cuts);
+        const std::size_t boundaries = cuts.size();
+        for (std::size_t i = 0; i < boundaries; ++i) // inside a header and inside the data
+            for (std::size_t into : {std::size_t{5}, std::size_t{100}})
+                if (cuts[i] + into < reference.size()) cuts.push_back(cuts[i] + into);
+        int checkedInFfmpeg = 0;
+        for (std::size_t cut : cuts) {
+            const std::string what =
+                std::string(interleaved ? "records" : "chunks") + " cut at " + std::to_string(cut);
+            Bytes copy = reference;
+            copy.data.resize(cut);
+            const std::string damaged = dir.File("cut.avi");
+            const std::string repaired = dir.File("repaired.avi");
+            test::WriteFile(damaged, copy);
+            const test::ToolRun run = test::RunZebavi({"repair", damaged, "-o", repaired});
+            if (cut < 12 + 12 + 8 + 56) { // no whole main header: nothing to repair from
+                EXPECT_NE(run.status, 0) << what;
+                continue;
+            }
+            ASSERT_EQ(run.status, 0) << what << ": " << run.err;
+            const auto expected = WholeChunks(reference, cut);
+            EXPECT_EQ(ReadBack(repaired), expected) << what;
+            // ffmpeg at a few cuts, including the last ones.
+            if (ffmpeg && expected.first > 0 && (cut % 7 == 0 || cut + 4000 > reference.size())) {
+                EXPECT_EQ(FfmpegFrames(repaired), expected.first) << what;
+                ++checkedInFfmpeg;
+            }
+        }
+        if (ffmpeg) {
+            EXPECT_GT(checkedInFfmpeg, 0);
+        }
+        std::printf("%s: %zu cuts repaired\n", interleaved ? "records" : "chunks", cuts.size());
+    }
+}
+
+TEST(Repair, FilesLeftByAWriterThatDiedOpenWithWhatReachedTheDisk) {
+    // Records of about 3.3 KiB: the 256 KiB buffer goes out every ~78
+    // records, so a writer that dies leaves its flushed windows on disk and
+    // loses the rest.
+    test::TempDir dir;
+    const std::string path = dir.File("died.avi");
+    const std::string whole = dir.File("whole.avi");
+    int repaired = 0;
+    for (int records : {1, 80, 200, 330}) {
+        WriteMovie(whole, true, records, true);
+        const Bytes reference = test::ReadFile(whole);
+        const pid_t child = fork();
+        if (child == 0) {
+            WriteMovie(path, true, records, false);
+            _exit(0); // no AVICLOSE: what is still buffered is lost
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        const Bytes left = test::ReadFile(path);
+        const test::ToolRun run = test::RunZebavi({"repair", path});
+        if (left.size() < 12) {
+            EXPECT_NE(run.status, 0) << records << " records: nothing on disk to repair";
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto expected = WholeChunks(reference, left.size());
+        EXPECT_GT(expected.first, 0) << records << " records";
+        EXPECT_EQ(ReadBack(path), expected) << records << " records";
+        if (test::HaveTool("ffprobe")) {
+            EXPECT_EQ(FfmpegFrames(path), expected.first) << records << " records";
+        }
+        ++repaired;
+    }
+    EXPECT_EQ(repaired, 3); // one record never leaves the buffer
+}
+
+TEST(Repair, FinishedFileIsLeftAsItIs) {
+    test::TempDir dir;
+    const std::string path = dir.File("whole.avi");
+    WriteMovie(path, false, 3, true);
+    const Bytes before = test::ReadFile(path);
+    const test::ToolRun run = test::RunZebavi({"repair", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("nothing to repair"), std::string::npos) << run.out;
+    EXPECT_EQ(test::ReadFile(path).data, before.data);
+}
+
+TEST(Repair, NotAnAviFileIsRefusedAndLeftAlone) {
+    test::TempDir dir;
+    const std::string path = dir.File("text.avi");
+    test::WriteFile(path, Bytes::Text("hello, world"));
+    const test::ToolRun run = test::RunZebavi({"repair", path, "-o", dir.File("out.avi")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("not an AVI file"), std::string::npos) << run.err;
+    EXPECT_EQ(test::FilesIn(dir.path()).size(), 1u);
+}
+
+} // namespace
