@@ -15,26 +15,12 @@
 
 #include "avi/entry_points.h"
 #include "avi/index.h"
+#include "avi/position_guard.h"
 #include "avi/read_exactly.h"
 
 namespace avi {
 
 namespace {
-
-// Puts the file position back where it was when the guard was made: the
-// sound functions leave it unchanged on every way out.
-class PositionGuard {
-  public:
-    explicit PositionGuard(HMMIO hmmio) noexcept
-        : hmmio_(hmmio), position_(mmioSeek(hmmio, 0, MMIO_SEEK_CUR)) {}
-    ~PositionGuard() { (void)mmioSeek(hmmio_, position_, MMIO_SEEK_SET); }
-    PositionGuard(const PositionGuard&) = delete;
-    PositionGuard& operator=(const PositionGuard&) = delete;
-
-  private:
-    HMMIO hmmio_;
-    std::int32_t position_;
-};
 
 // Positions the file at the data of the n-th chunk with the writing-side id
 // of (stream, kind): at the index's offset, or the first chunk with that id

@@ -11,24 +11,11 @@
 #include <zebavi40.h>
 
 #include "avi/entry_points.h"
+#include "avi/position_guard.h"
 
 namespace avi {
 
 namespace {
-
-// Puts the file position back where it was when the update began.
-class PositionGuard {
-  public:
-    explicit PositionGuard(HMMIO hmmio) noexcept
-        : hmmio_(hmmio), position_(mmioSeek(hmmio, 0, MMIO_SEEK_CUR)) {}
-    ~PositionGuard() { (void)mmioSeek(hmmio_, position_, MMIO_SEEK_SET); }
-    PositionGuard(const PositionGuard&) = delete;
-    PositionGuard& operator=(const PositionGuard&) = delete;
-
-  private:
-    HMMIO hmmio_;
-    std::int32_t position_;
-};
 
 // Searches forward from the current position, without a parent: only the end
 // of the file stops the search.

@@ -5,7 +5,8 @@
 //                        / a plain 256-entry table loop over the same bytes
 //   DibFindOccupiedRect  on an all-background bitmap / memchr over the same bytes
 //   DibFill              / memset of the pixel rows
-//   DibCrop              of a 32 x 32 occupied area in the middle / memchr over the bytes
+//   DibFindOccupiedRect  and DibCrop of a 32 x 32 occupied area in the middle
+//                        / memchr over the same bytes
 // scripts/bench-palette-crop prints the ratios (baseline time / toolkit time,
 // above 1 = the toolkit is faster).
 #include <SDL.h>
@@ -190,14 +191,32 @@ void BM_Memset(benchmark::State& state) {
     Bytes(state);
 }
 
-void BM_DibCropSmallArea(benchmark::State& state) {
-    const auto colors = Colors();
+// White but for a 32 x 32 area in the middle.
+HGLOBAL SmallAreaDib(const std::vector<PALETTEENTRY>& colors) {
     std::vector<std::uint8_t> pixels(kPixels, kWhite);
     for (int y = 1008; y < 1040; ++y)
         for (int x = 1008; x < 1040; ++x)
             pixels[std::size_t{static_cast<unsigned>(y)} * kSize + x] =
                 static_cast<std::uint8_t>(x + y);
-    HGLOBAL dib = MakeDib(colors, pixels);
+    return MakeDib(colors, pixels);
+}
+
+void BM_DibFindOccupiedRectSmallArea(benchmark::State& state) {
+    const auto colors = Colors();
+    HGLOBAL dib = SmallAreaDib(colors);
+    HPALETTE palette = MakePalette(colors);
+    for (auto _ : state) {
+        RECT r;
+        DibFindOccupiedRect(dib, &r, palette);
+        benchmark::DoNotOptimize(r);
+    }
+    Bytes(state);
+    DeleteObject(palette);
+    GlobalFree(dib);
+}
+
+void BM_DibCropSmallArea(benchmark::State& state) {
+    HGLOBAL dib = SmallAreaDib(Colors());
     for (auto _ : state) {
         std::int16_t origin[2];
         HGLOBAL crop = DibCrop(dib, origin);
@@ -215,6 +234,7 @@ BENCHMARK(BM_DibFindOccupiedRectBlank)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memchr)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DibFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memset)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DibFindOccupiedRectSmallArea)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DibCropSmallArea)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -281,6 +281,110 @@ void BM_GetChunkPerCall(benchmark::State& state) {
     if (const std::string* path = FileFor(state, chunks, 256, 256)) GetChunkWalk(state, *path);
 }
 
+// Chunks of a stream: the first n for which AVIGETCHUNKINFO finds nothing.
+std::int32_t CountChunks(AVIFILEREC* file, std::uint16_t stream) {
+    std::int64_t low = 0, high = 1; // chunk `low` exists (or low is 0), chunk `high` may not
+    while (high <= 0x7FFFFFFF && AVIGETCHUNKINFO(file, stream, static_cast<std::int32_t>(high - 1),
+                                                 nullptr, nullptr, nullptr) == 1)
+        high *= 2;
+    low = high / 2;
+    while (low < high) { // the answer lies in [low, high]
+        const std::int64_t mid = (low + high) / 2;
+        if (AVIGETCHUNKINFO(file, stream, static_cast<std::int32_t>(mid), nullptr, nullptr,
+                            nullptr) == 1)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return static_cast<std::int32_t>(low);
+}
+
+// Start times of a stream's chunks, in units of 1 / (common rate), from its
+// header: dwScale / dwRate per video chunk; for sound (dwSampleSize set) the
+// bytes before the chunk over nAvgBytesPerSec of its WAVEFORMATEX.
+struct StreamClock {
+    std::uint64_t scale = 0, rate = 0; // video: seconds per chunk = scale / rate
+    std::uint64_t bytesPerSecond = 0;  // sound
+    std::uint64_t bytesBefore = 0;
+};
+
+StreamClock ReadClock(AVIFILEREC* file, std::uint16_t stream) {
+    AVIStreamHeader strh{};
+    std::int32_t headerSize = 0, formatSize = 0, extraSize = 0;
+    StreamClock clock;
+    if (AVIGETSTREAMHEADER(file, stream, &strh, &headerSize, &formatSize, &extraSize) != 1)
+        return clock;
+    if (strh.dwSampleSize != 0 && formatSize >= 12) {
+        std::vector<unsigned char> format(static_cast<std::size_t>(formatSize));
+        if (AVIGETSTREAMFORMAT(file, stream, format.data(), formatSize) == 1)
+            clock.bytesPerSecond = format[8] | (format[9] << 8) | (format[10] << 16) |
+                                   (std::uint64_t{format[11]} << 24);
+    } else {
+        clock.scale = strh.dwScale;
+        clock.rate = strh.dwRate;
+    }
+    return clock;
+}
+
+// Start time of chunk n as a fraction num / den of a second.
+void StartTime(const StreamClock& c, std::int32_t n, std::uint64_t* num, std::uint64_t* den) {
+    if (c.bytesPerSecond != 0) {
+        *num = c.bytesBefore;
+        *den = c.bytesPerSecond;
+    } else {
+        *num = std::uint64_t(n) * c.scale;
+        *den = c.rate != 0 ? c.rate : 1;
+    }
+}
+
+// Reads every chunk of streams 0 and 1 as a player would, in time order
+// (on a tie, stream 0 first): in a file interleaved by time, file order.
+// 0 on success.
+int WalkInTimeOrder(const char* path) {
+    MainAVIHeader header{};
+    AVIFILEREC* file = AVIOPEN(path, MMIO_READ, &header, sizeof header);
+    if (file == nullptr) return 1;
+    constexpr int kStreams = 2;
+    std::int32_t counts[kStreams], next[kStreams] = {};
+    StreamClock clocks[kStreams];
+    for (int s = 0; s < kStreams; ++s) {
+        counts[s] = CountChunks(file, static_cast<std::uint16_t>(s));
+        clocks[s] = ReadClock(file, static_cast<std::uint16_t>(s));
+    }
+    std::vector<unsigned char> buffer;
+    int result = 0;
+    for (;;) {
+        int s = -1;
+        std::uint64_t bestNum = 0, bestDen = 1;
+        for (int t = 0; t < kStreams; ++t) {
+            if (next[t] >= counts[t]) continue;
+            std::uint64_t num, den;
+            StartTime(clocks[t], next[t], &num, &den);
+            if (s < 0 || num * bestDen < bestNum * den) {
+                s = t;
+                bestNum = num;
+                bestDen = den;
+            }
+        }
+        if (s < 0) break;
+        const auto stream = static_cast<std::uint16_t>(s);
+        std::int32_t length = 0;
+        if (AVIGETCHUNKINFO(file, stream, next[s], &length, nullptr, nullptr) != 1 || length < 0) {
+            result = 1;
+            break;
+        }
+        if (buffer.size() < static_cast<std::size_t>(length)) buffer.resize(length);
+        if (AVIGETCHUNK(file, stream, next[s], buffer.data(), length) != 1) {
+            result = 1;
+            break;
+        }
+        clocks[s].bytesBefore += static_cast<std::uint64_t>(length);
+        ++next[s];
+    }
+    AVICLOSE(file);
+    return result;
+}
+
 } // namespace
 
 // Plain read with a buffer of the chunk size and of 1 MiB.
@@ -308,29 +412,7 @@ int main(int argc, char** argv) {
         };
         return MakeFile(argv[2], number(argv[3]), number(argv[4]), number(argv[5])) ? 0 : 1;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--walk") == 0) {
-        // Chunk n of every stream, then chunk n + 1: file order in an interleaved file.
-        MainAVIHeader header{};
-        AVIFILEREC* file = AVIOPEN(argv[2], MMIO_READ, &header, sizeof header);
-        if (file == nullptr) return 1;
-        std::vector<unsigned char> buffer;
-        std::int64_t chunks = 0;
-        for (std::int32_t n = 0;; ++n) {
-            bool any = false;
-            for (std::uint16_t stream = 0; stream < 2; ++stream) {
-                std::int32_t length = 0;
-                if (AVIGETCHUNKINFO(file, stream, n, &length, nullptr, nullptr) != 1) continue;
-                if (length < 0) return 1;
-                if (buffer.size() < static_cast<std::size_t>(length)) buffer.resize(length);
-                if (AVIGETCHUNK(file, stream, n, buffer.data(), length) != 1) return 1;
-                any = true;
-                ++chunks;
-            }
-            if (!any) break;
-        }
-        AVICLOSE(file);
-        return chunks > 0 ? 0 : 1;
-    }
+    if (argc == 3 && std::strcmp(argv[1], "--walk") == 0) return WalkInTimeOrder(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

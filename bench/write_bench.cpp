@@ -54,8 +54,9 @@ double PlainWriteSeconds(const std::string& path, std::int32_t chunk, std::uint3
     const auto bytes = std::uint64_t{count / files} * static_cast<std::uint64_t>(chunk);
     const std::size_t step = piece != 0 ? piece : static_cast<std::size_t>(chunk);
     const unsigned char* data = Data(step);
-    const auto start = Clock::now();
+    double seconds = 0;
     for (std::uint32_t f = 0; f < files; ++f) {
+        const auto start = Clock::now();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0) std::abort();
         for (std::uint64_t done = 0; done < bytes;) {
@@ -65,9 +66,9 @@ double PlainWriteSeconds(const std::string& path, std::int32_t chunk, std::uint3
             done += size;
         }
         ::close(fd);
+        seconds += Seconds(start);
+        ::unlink(path.c_str()); // as the library's files: never truncated, deleted untimed
     }
-    const double seconds = Seconds(start);
-    ::unlink(path.c_str());
     return seconds;
 }
 

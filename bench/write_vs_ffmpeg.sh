@@ -26,7 +26,9 @@ ffmpeg -v error -i "$work/in.avi" -map 0:a -c copy -f s16le "$work/audio.raw"
 echo "input: $(stat -c %s "$work/in.avi") bytes, $((seconds * fps)) frames"
 
 lib="$work/write_movie $work/lib.avi $work/video.raw $width $height $fps $work/audio.raw $rate"
+# Outputs are deleted before each run, so that no run pays for truncating the last one's.
 hyperfine --warmup 1 --runs "${RUNS:-10}" --export-json "$work/times.json" \
+  --prepare "rm -f $work/lib.avi $work/ffmpeg.avi" \
   -n ffmpeg-copy "ffmpeg -v error -y -i $work/in.avi -map 0 -c copy $work/ffmpeg.avi" \
   -n zebavi-plain "$lib" \
   -n zebavi-records "$lib records"

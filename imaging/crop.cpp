@@ -68,7 +68,12 @@ __attribute__((target("avx2"))) std::size_t FirstOtherAvx2(const std::uint8_t* p
         const unsigned same = Same32(p + i, wanted);
         if (same != 0xFFFFFFFFu) return i + static_cast<unsigned>(__builtin_ctz(~same));
     }
-    return FirstOtherScalar(p, i, count, value);
+    if (i < count) {
+        // The last 32 bytes, overlapping bytes already found equal (count >= 32).
+        const unsigned same = Same32(p + count - 32, wanted);
+        if (same != 0xFFFFFFFFu) return count - 32 + static_cast<unsigned>(__builtin_ctz(~same));
+    }
+    return count;
 }
 
 __attribute__((target("avx2"))) std::size_t LastOtherAvx2(const std::uint8_t* p, std::size_t count,
@@ -81,7 +86,12 @@ __attribute__((target("avx2"))) std::size_t LastOtherAvx2(const std::uint8_t* p,
         const unsigned same = Same32(p + end - 32, wanted);
         if (same != 0xFFFFFFFFu) return end - 1 - static_cast<unsigned>(__builtin_clz(~same));
     }
-    return LastOtherScalar(p, end, count, value);
+    if (end > 0) {
+        // The first 32 bytes, overlapping bytes already found equal (count >= 32).
+        const unsigned same = Same32(p, wanted);
+        if (same != 0xFFFFFFFFu) return 31 - static_cast<unsigned>(__builtin_clz(~same));
+    }
+    return count;
 }
 #endif
 
@@ -129,16 +139,20 @@ int DibFindOccupiedRect(HGLOBAL dib, RECT* occupied, HPALETTE palette) noexcept 
     // From the top: the first row with an occupied pixel is the top; after it
     // only the columns left of the best left so far can lower it.
     std::int32_t left = w, top = -1;
-    std::int32_t firstRow = 0;
+    std::int32_t firstRow = 0, lastRow = h - 1;
     if (rowLength == static_cast<std::uint32_t>(w) && lastStored == h - 1) {
-        // Rows end to end without alignment bytes, the top row last in memory:
-        // one backward search over all of them finds the top row, or nothing.
+        // Rows end to end without alignment bytes, the bottom row first in
+        // memory: one forward search finds the bottom row or nothing, and one
+        // backward search from the end down to it finds the top row. Rows
+        // outside the two are background and are not read again.
         const std::size_t area = std::size_t(w) * static_cast<std::size_t>(h);
-        const std::size_t at = LastOther(pixels, area, background);
-        if (at == area) return 1; // nothing occupied
-        firstRow = h - 1 - static_cast<std::int32_t>(at / rowLength);
+        const std::size_t lowest = FirstOther(pixels, area, background);
+        if (lowest == area) return 1; // nothing occupied
+        const std::size_t highest = lowest + LastOther(pixels + lowest, area - lowest, background);
+        lastRow = h - 1 - static_cast<std::int32_t>(lowest / rowLength);
+        firstRow = h - 1 - static_cast<std::int32_t>(highest / rowLength);
     }
-    for (std::int32_t j = firstRow; j < h && left > 0; ++j) {
+    for (std::int32_t j = firstRow; j <= lastRow && left > 0; ++j) {
         const std::size_t i = FirstOther(row(j), static_cast<std::size_t>(left), background);
         if (i < static_cast<std::size_t>(left)) {
             left = static_cast<std::int32_t>(i);
@@ -151,7 +165,7 @@ int DibFindOccupiedRect(HGLOBAL dib, RECT* occupied, HPALETTE palette) noexcept 
     // is the bottom; after it only the columns right of the best right so far.
     // Columns left of `left` were found clear in every row below the top.
     std::int32_t right = -1, bottom = -1;
-    for (std::int32_t j = h - 1; j >= top && right < w - 1; --j) {
+    for (std::int32_t j = lastRow; j >= top && right < w - 1; --j) {
         const std::int32_t from = right + 1 > left ? right + 1 : left;
         const std::size_t span = static_cast<std::size_t>(w - from);
         const std::size_t i = LastOther(row(j) + from, span, background);

@@ -39,9 +39,9 @@ inline Bytes16 Splat16(std::uint8_t value) noexcept {
     return Bytes16{} + value;
 }
 
-// 0xFF in each lane where a differs from b, else 0.
-inline Bytes16 Differs(Bytes16 a, Bytes16 b) noexcept {
-    return reinterpret_cast<Bytes16>(a != b);
+// 0xFF in each lane where a equals b, else 0.
+inline Bytes16 Equals(Bytes16 a, Bytes16 b) noexcept {
+    return reinterpret_cast<Bytes16>(a == b);
 }
 
 inline bool Disjoint(const std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
@@ -87,8 +87,8 @@ inline void TransparentPixels(std::uint8_t* d, const std::uint8_t* s, std::size_
     ForPixels(
         d, s, n,
         [key](Bytes16 sv, Bytes16 dv) noexcept {
-            const Bytes16 m = Differs(sv, key);
-            return (sv & m) | (dv & ~m);
+            const Bytes16 keyed = Equals(sv, key);
+            return (dv & keyed) | (sv & ~keyed);
         },
         [k](std::uint8_t sv, std::uint8_t dv, std::size_t) noexcept { return sv != k ? sv : dv; });
 }
@@ -113,20 +113,21 @@ inline void SilhouettePixels(std::uint8_t* d, const std::uint8_t* s, std::size_t
     ForPixels(
         d, s, n,
         [key](Bytes16 sv, Bytes16 dv) noexcept {
-            const Bytes16 m = Differs(sv, key);
-            return (key & m) | (dv & ~m);
+            const Bytes16 keyed = Equals(sv, key);
+            return (dv & keyed) | (key & ~keyed);
         },
         [k](std::uint8_t sv, std::uint8_t dv, std::size_t) noexcept { return sv != k ? k : dv; });
 }
 
 inline void InvertPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n,
                          std::uint8_t k) noexcept {
-    const Bytes16 key = Splat16(k);
+    const Bytes16 key = Splat16(k), notKey = ~key;
     ForPixels(
         d, s, n,
-        [key](Bytes16 sv, Bytes16 dv) noexcept {
-            const Bytes16 m = Differs(sv, key);
-            return (~sv & m) | (dv & ~m);
+        [key, notKey](Bytes16 sv, Bytes16 dv) noexcept {
+            // Where sv is the key, ~sv is ~key, so the xor brings back dv.
+            const Bytes16 keyed = Equals(sv, key);
+            return ~sv ^ ((notKey ^ dv) & keyed);
         },
         [k](std::uint8_t sv, std::uint8_t dv, std::size_t) noexcept {
             return sv != k ? static_cast<std::uint8_t>(~sv) : dv;

@@ -68,8 +68,8 @@ int DeleteObject(HGDIOBJ object) noexcept;
 // A new device bitmap of width x height pixels (each 1 to 32767), one plane of
 // 1, 4, 8 or 24 bits, with a row length of at most 32766 bytes. bits holds the
 // rows in the device format above (height x bmWidthBytes bytes), or is null
-// for a bitmap of zero bytes. 0 when the arguments are outside these limits or
-// no memory can be had.
+// for a bitmap whose bytes are all 0. 0 when the arguments are outside these
+// limits or no memory can be had.
 [[nodiscard]] HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel,
                                    const void* bits) noexcept;
 

@@ -4,6 +4,8 @@
 // file as the program sees them; [dirtyBegin, dirtyEnd) of it still has to be
 // written. Reads and writes that fall inside the window, or extend it at its
 // end, are served from memory; a move elsewhere writes the dirty bytes first.
+// An append past the window's end fills it, writes it whole and goes on in the
+// next window, so a file written from its start goes out in aligned windows.
 // Writes at least as large as the window bypass it, and so does a write
 // wholly before the window (a size field settled behind the writing), which
 // leaves the window in place; reads of 32 KiB and more that the window does
@@ -31,6 +33,11 @@ constexpr std::size_t kWindowSize = 256 * 1024;
 // the kFollowing bytes after it (the next chunk header and the start of its
 // data): a walk of large chunks then costs one system call and one copy per
 // chunk.
+// Window fills start at a multiple of kAlignment in the file, into a buffer
+// aligned the same way: the kernel then copies whole pages from the page
+// cache, which is several times faster than a copy whose source and
+// destination are misaligned against each other.
+constexpr std::size_t kAlignment = 4096;
 constexpr std::size_t kDirectRead = 32 * 1024;
 constexpr std::size_t kFollowing = 4 * 1024;
 constexpr std::int64_t kLimit = 0x7FFFFFFF; // positions are signed 32-bit
@@ -46,7 +53,12 @@ struct MmioFile {
     bool failed = false; // a write error happened
     std::int64_t position = 0;
     std::int64_t fileSize = 0; // as the program sees it, window included
-    std::unique_ptr<unsigned char[]> window;
+    struct AlignedDelete {
+        void operator()(unsigned char* p) const noexcept {
+            ::operator delete[](p, std::align_val_t{kAlignment});
+        }
+    };
+    std::unique_ptr<unsigned char[], AlignedDelete> window;
     std::int64_t windowStart = 0;
     std::size_t windowLength = 0;
     std::size_t dirtyBegin = 0;
@@ -126,7 +138,8 @@ bool MmioFile::Flush() noexcept {
 
 bool MmioFile::EnsureWindow() noexcept {
     if (window) return true;
-    window.reset(new (std::nothrow) unsigned char[kWindowSize]);
+    window.reset(static_cast<unsigned char*>(
+        ::operator new[](kWindowSize, std::align_val_t{kAlignment}, std::nothrow)));
     return window != nullptr;
 }
 
@@ -183,11 +196,12 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
             done += n;
             break;
         }
-        const ssize_t n = PreadFull(*this, window.get(), kWindowSize, position);
-        windowStart = position;
+        const std::int64_t start = position & ~static_cast<std::int64_t>(kAlignment - 1);
+        const ssize_t n = PreadFull(*this, window.get(), kWindowSize, start);
+        windowStart = start;
         windowLength = n > 0 ? static_cast<std::size_t>(n) : 0;
         if (n < 0) return done > 0 ? static_cast<std::int32_t>(done) : -1;
-        if (n == 0) break; // end of the file
+        if (n <= position - start) break; // end of the file
     }
     return static_cast<std::int32_t>(done);
 }
@@ -211,6 +225,21 @@ std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexce
             dirtyEnd = std::max(dirtyEnd, at + size);
         }
         windowLength = std::max(windowLength, at + size);
+    } else if (window && position == windowEnd && size < kWindowSize) {
+        // Appending past the window's end: fill the window, write it whole,
+        // and go on in the next window with the rest, so that a file written
+        // from its start goes out in aligned, full windows.
+        const std::size_t room = kWindowSize - windowLength;
+        std::memcpy(window.get() + windowLength, in, room);
+        if (dirtyEnd == dirtyBegin) dirtyBegin = windowLength;
+        dirtyEnd = kWindowSize;
+        windowLength = kWindowSize;
+        if (!Flush()) return -1;
+        windowStart += static_cast<std::int64_t>(kWindowSize);
+        windowLength = size - room;
+        std::memcpy(window.get(), in + room, windowLength);
+        dirtyBegin = 0;
+        dirtyEnd = windowLength;
     } else if (window && position + count <= windowStart && size < kWindowSize) {
         // Wholly before the window, in bytes already flushed (a size field
         // settled behind the writing): straight to the file, and the window

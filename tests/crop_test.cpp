@@ -2,6 +2,7 @@
 // BMP file opens in ImageMagick with the same size and colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <unistd.h>
@@ -80,6 +81,9 @@ TEST_F(Crop, FindsTheBoundingBox) {
         {"rows end to end, one pixel", {{0, 23}}, 128, 24, {0, 23, 0, 23}},
         {"padded wide rows", {{33, 0}, {90, 5}, {129, 2}}, 130, 6, {33, 0, 129, 5}},
         {"all background, end to end", {}, 256, 16, kEmpty},
+        {"in the overlapping tail", {{35, 1}}, 40, 2, {35, 1, 35, 1}},
+        {"in the overlapping head", {{2, 1}}, 40, 2, {2, 1, 2, 1}},
+        {"head and tail of padded rows", {{1, 0}, {68, 2}}, 70, 3, {1, 0, 68, 2}},
     };
     for (const Case& c : cases) {
         Image image = Filled(c.width, c.height, W);
@@ -87,6 +91,29 @@ TEST_F(Crop, FindsTheBoundingBox) {
             image[y][x] = 17;
         HGLOBAL dib = Dib(image);
         EXPECT_EQ(Find(dib, palette), c.expected) << c.what;
+    }
+}
+
+TEST_F(Crop, MatchesAPlainSearchOnManyShapes) {
+    std::uint32_t seed = 1;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    for (int round = 0; round < 300; ++round) {
+        const int width = 1 + static_cast<int>(next() % 300),
+                  height = 1 + static_cast<int>(next() % 12);
+        Image image = Filled(width, height, W);
+        const int marks = static_cast<int>(next() % 4);
+        Rect expected = kEmpty;
+        for (int m = 0; m < marks; ++m) {
+            const int x = static_cast<int>(next() % width), y = static_cast<int>(next() % height);
+            image[y][x] = 3;
+            if (expected == kEmpty) expected = {x, y, x, y};
+            expected = {std::min(expected.left, x), std::min(expected.top, y),
+                        std::max(expected.right, x), std::max(expected.bottom, y)};
+        }
+        HGLOBAL dib = MakeDib8(image);
+        SetColorTable(dib, colors);
+        EXPECT_EQ(Find(dib, palette), expected) << width << "x" << height << " round " << round;
+        GlobalFree(dib);
     }
 }
 

@@ -146,6 +146,39 @@ TEST_F(Conversion, DefaultPaletteAndOtherDepths) {
     DeleteObject(bitmap);
 }
 
+TEST_F(Conversion, DepthChangesGoThroughTheNearestColour) {
+    // Palette: black, white, red, dark red.
+    const HPALETTE palette =
+        MakePalette({RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0), RGB(100, 0, 0)});
+    // 8-bit device pixels 0..3 into 1-bit rows: indices 0 and 1 stay, red and
+    // dark red are nearer to black than to white. Four pixels in one byte, MSB first.
+    const std::uint8_t indexed[] = {0, 1, 2, 3};
+    const HBITMAP eight = CreateBitmap(4, 1, 1, 8, indexed);
+    const HGLOBAL one = DibFromBitmap(eight, 0, 1, palette);
+    ASSERT_NE(one, 0u);
+    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(one));
+    EXPECT_EQ(bytes[40 + 8], 0x40);        // pixels 0, 1, 0, 0
+    EXPECT_EQ(bytes[40 + 4 * 1 + 2], 255); // table entry 1 is white
+    GlobalUnlock(one);
+
+    // 24-bit device pixels (blue, green, red) into 8-bit rows of palette indices.
+    const std::uint8_t rgb[] = {0, 0, 250, 0, 0, 90, 250, 250, 250, 0, 0};
+    const HBITMAP deep = CreateBitmap(3, 1, 1, 24, rgb);
+    const HGLOBAL mapped = DibFromBitmap(deep, 0, 8, palette);
+    EXPECT_EQ(ReadDib8(mapped), (Image{{2, 3, 1}}));
+    // And back to 24 bits unchanged.
+    const HGLOBAL same = DibFromBitmap(deep, 0, 0, palette);
+    bytes = static_cast<std::uint8_t*>(GlobalLock(same));
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes + 40, bytes + 49),
+              std::vector<std::uint8_t>(rgb, rgb + 9));
+    GlobalUnlock(same);
+    for (HGLOBAL b : {one, mapped, same})
+        GlobalFree(b);
+    DeleteObject(eight);
+    DeleteObject(deep);
+    DeleteObject(palette);
+}
+
 TEST_F(Conversion, ToBitmapMapsColoursToTheRealisedPalette) {
     HGLOBAL dib = MakeDib8({{0, 1, 2}});
     SetColorTable(dib, {RGB(250, 250, 250), RGB(0, 0, 200), RGB(1, 1, 1)});

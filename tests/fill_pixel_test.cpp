@@ -1,6 +1,8 @@
 // Filling packed bitmaps with white or black, and single pixels by colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imaging/toolkit.h"
 #include "support/color_tables.h"
 #include "support/packed_bitmap.h"

@@ -4,6 +4,7 @@
 // mediainfo recognises the file. One 8-bit palettized video stream
 // (BITMAPINFOHEADER with 256 colours, 00db chunks) and one PCM stream
 // (WAVEFORMATEX, 01wb chunks), plain and interleaved in records.
+// gst-discoverer-1.0 describes both streams as the headers give them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -220,6 +221,19 @@ TEST_P(InteropWrite, GStreamerDemuxesBothStreams) {
     const Bytes audio = test::ReadFile(pcm);
     EXPECT_TRUE(std::string(audio.data.begin(), audio.data.end()) == ExpectedSamples())
         << "GStreamer's samples differ";
+}
+
+TEST_P(InteropWrite, GStreamerDiscovererDescribesBothStreams) {
+    if (!test::HaveTool("gst-discoverer-1.0"))
+        GTEST_SKIP() << "gst-discoverer-1.0 is not installed";
+    int status = 0;
+    const std::string out = test::RunCommand("gst-discoverer-1.0 " + Quoted() + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Audio Video Interleave"), std::string::npos) << out;
+    EXPECT_NE(out.find("Width: 32\n      Height: 24"), std::string::npos) << out;
+    EXPECT_NE(out.find("Frame rate: 10/1"), std::string::npos) << out;
+    EXPECT_NE(out.find("Sample rate: 8000"), std::string::npos) << out;
+    EXPECT_NE(out.find("Duration: 0:00:01.200000000"), std::string::npos) << out;
 }
 
 TEST_P(InteropWrite, MediainfoRecognisesTheFile) {

@@ -168,6 +168,24 @@ TEST_F(PaletteFiles, FormsCutAtEveryByte) {
     }
 }
 
+TEST_F(PaletteFiles, MutatedFormsStayInBounds) {
+    // Sizes and counts overwritten with chosen and random values; the
+    // sanitizer build reports any read past the bytes.
+    const Bytes form = Form({Chunk("INFO", Bytes{1, 2, 3}), Chunk("data", LogPalette(kWarm)),
+                             Chunk("data", LogPalette(kCool))});
+    std::uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const std::uint32_t values[] = {0, 1, 3, 4, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFF0u, 0xFFFFFFFFu};
+    for (int round = 0; round < 400; ++round) {
+        Bytes mutated = form;
+        const std::size_t at = next() % (mutated.size() - 3);
+        const std::uint32_t value = round % 2 ? values[next() % 8] : next();
+        for (int k = 0; k < 4; ++k)
+            mutated.data[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+        LoadBoth(mutated);
+    }
+}
+
 TEST_F(PaletteFiles, MissingFileAndResourceAndNoMemory) {
     EXPECT_EQ(PaletteLoadFile(dir.File("none.pal").c_str()), 0u);
     EXPECT_EQ(PaletteLoadFile(dir.path().c_str()), 0u); // a folder

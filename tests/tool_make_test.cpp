@@ -44,8 +44,7 @@ class MakeDecodes : public testing::TestWithParam<bool> {};
 // Three 8-bit frames, the second with its colour table in another order (its
 // pixels must be remapped onto the first frame's palette), and stereo audio.
 TEST_P(MakeDecodes, EightBitFramesAndAudioExactly) {
-    if (!HavePeers())
-        GTEST_SKIP() << "ffmpeg is not installed";
+    if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
     const bool interleave = GetParam();
     test::TempDir dir;
     std::vector<std::uint8_t> expected;
@@ -53,7 +52,8 @@ TEST_P(MakeDecodes, EightBitFramesAndAudioExactly) {
     for (int f = 0; f < 3; ++f) {
         const auto colors = Colors(f == 1 ? 3 : 0);
         const auto pixels = Pixels(f);
-        test::WriteBmp8(dir.File("f" + std::to_string(f) + ".bmp"), kWidth, kHeight, colors, pixels);
+        test::WriteBmp8(dir.File("f" + std::to_string(f) + ".bmp"), kWidth, kHeight, colors,
+                        pixels);
         const auto rgb = test::ToRgb(colors, pixels);
         expected.insert(expected.end(), rgb.begin(), rgb.end());
         args.push_back(dir.File("f" + std::to_string(f) + ".bmp"));
@@ -61,8 +61,7 @@ TEST_P(MakeDecodes, EightBitFramesAndAudioExactly) {
     const test::Bytes samples = Samples(2 * 8000 * 3 / 10); // 0.3 s of stereo at 8000 Hz
     test::WriteWav(dir.File("in.wav"), 1, 2, 8000, 16, samples);
     args.insert(args.end(), {"--fps", "10", "--audio", dir.File("in.wav")});
-    if (interleave)
-        args.push_back("--interleave");
+    if (interleave) args.push_back("--interleave");
 
     const test::ToolRun run = test::RunZebavi(args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -78,8 +77,7 @@ TEST_P(MakeDecodes, EightBitFramesAndAudioExactly) {
 INSTANTIATE_TEST_SUITE_P(PlainAndRecords, MakeDecodes, testing::Values(false, true));
 
 TEST(Make, TwentyFourBitFramesStayTwentyFourBit) {
-    if (!HavePeers())
-        GTEST_SKIP() << "ffmpeg is not installed";
+    if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
     test::TempDir dir;
     std::vector<std::uint8_t> expected;
     std::vector<std::string> args = {"make", dir.File("out.avi"), "--fps", "30000/1001"};
@@ -96,7 +94,8 @@ TEST(Make, TwentyFourBitFramesStayTwentyFourBit) {
     EXPECT_EQ(test::FfmpegVideoRgb(dir.File("out.avi")).data, expected);
     EXPECT_EQ(test::CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
                                   "stream=codec_name,width,height,r_frame_rate,nb_frames -of "
-                                  "default=nw=1 " + Quote(dir.File("out.avi"))),
+                                  "default=nw=1 " +
+                                  Quote(dir.File("out.avi"))),
               "codec_name=rawvideo\nwidth=33\nheight=17\nr_frame_rate=30000/1001\nnb_frames=4\n");
 }
 
@@ -105,10 +104,11 @@ TEST(Make, PeersReportTheStreams) {
     if (!HavePeers() || !test::HaveTool("gst-discoverer-1.0") || !test::HaveTool("mediainfo"))
         GTEST_SKIP() << "ffmpeg, GStreamer or mediainfo is not installed";
     test::TempDir dir;
-    std::vector<std::string> args = {"make", dir.File("out.avi"), "--fps", "12", "--interleave",
-                                     "--audio", dir.File("in.wav")};
+    std::vector<std::string> args = {"make",         dir.File("out.avi"), "--fps",           "12",
+                                     "--interleave", "--audio",           dir.File("in.wav")};
     for (int f = 0; f < 6; ++f) {
-        test::WriteBmp8(dir.File("f" + std::to_string(f) + ".bmp"), kWidth, kHeight, Colors(0), Pixels(f));
+        test::WriteBmp8(dir.File("f" + std::to_string(f) + ".bmp"), kWidth, kHeight, Colors(0),
+                        Pixels(f));
         args.push_back(dir.File("f" + std::to_string(f) + ".bmp"));
     }
     test::WriteWav(dir.File("in.wav"), 1, 1, 11025, 16, Samples(11025 / 2));
@@ -116,10 +116,14 @@ TEST(Make, PeersReportTheStreams) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string avi = Quote(dir.File("out.avi"));
 
-    EXPECT_EQ(test::CommandOutput("ffprobe -v error -show_entries stream=codec_type,codec_name,width,"
-                                  "height,r_frame_rate,nb_frames,sample_rate,channels -of compact=nk=0 " + avi),
-              "stream|codec_name=rawvideo|codec_type=video|width=33|height=17|r_frame_rate=12/1|nb_frames=6\n"
-              "stream|codec_name=pcm_s16le|codec_type=audio|sample_rate=11025|channels=1|r_frame_rate=0/0|nb_frames=5512\n");
+    EXPECT_EQ(
+        test::CommandOutput("ffprobe -v error -show_entries stream=codec_type,codec_name,width,"
+                            "height,r_frame_rate,nb_frames,sample_rate,channels -of compact=nk=0 " +
+                            avi),
+        "stream|codec_name=rawvideo|codec_type=video|width=33|height=17|r_frame_rate=12/"
+        "1|nb_frames=6\n"
+        "stream|codec_name=pcm_s16le|codec_type=audio|sample_rate=11025|channels=1|r_frame_rate=0/"
+        "0|nb_frames=5512\n");
 
     const std::string gst = test::CommandOutput("gst-discoverer-1.0 " + avi);
     EXPECT_NE(gst.find("Width: 33"), std::string::npos) << gst;
@@ -128,9 +132,11 @@ TEST(Make, PeersReportTheStreams) {
     EXPECT_NE(gst.find("Sample rate: 11025"), std::string::npos) << gst;
     EXPECT_NE(gst.find("Duration: 0:00:00.500000000"), std::string::npos) << gst;
 
-    EXPECT_EQ(test::CommandOutput("mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " + avi),
+    EXPECT_EQ(test::CommandOutput(
+                  "mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " + avi),
               "33x17 6 12.000\n");
-    EXPECT_EQ(test::CommandOutput("mediainfo --Inform='Audio;%SamplingRate% %Channels% %BitDepth%' " + avi),
+    EXPECT_EQ(test::CommandOutput(
+                  "mediainfo --Inform='Audio;%SamplingRate% %Channels% %BitDepth%' " + avi),
               "11025 1 16\n");
 }
 
@@ -168,6 +174,30 @@ TEST(Make, AcceptsImageMagickBitmaps) {
         const test::Bytes decoded = test::FfmpegVideoRgb(dir.File("out.avi"));
         EXPECT_EQ(std::string(decoded.data.begin(), decoded.data.end()), expected) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Under a terminal (script(1) gives one) make draws its progress line on
+// stderr and clears it before the summary; without one it draws nothing.
+TEST(Make, ShowsProgressOnlyOnATerminal) {
+    if (!test::HaveTool("script")) GTEST_SKIP() << "script(1) is not installed";
+    test::TempDir dir;
+    test::WriteBmp8(dir.File("a.bmp"), 4, 4, {0xFFFFFF, 0}, std::vector<std::uint8_t>(16, 1));
+    const std::string command = test::Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools/zebavi") +
+                                " make " + test::Quote(dir.File("out.avi")) + " " +
+                                test::Quote(dir.File("a.bmp")) + " " +
+                                test::Quote(dir.File("a.bmp"));
+    const std::string terminal =
+        test::CommandOutput("script -qec " + test::Quote(command) + " /dev/null");
+    EXPECT_NE(terminal.find("make 2 of 2"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("\r\033[Kwrote "), std::string::npos) << terminal;
+
+    const test::ToolRun piped = test::RunZebavi({"make", dir.File("out.avi"), dir.File("a.bmp")});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
 }
 
 } // namespace

@@ -12,27 +12,11 @@ using testing_support::Image;
 using testing_support::MakeDib;
 using testing_support::MakeDib8;
 using testing_support::MakePalette;
+using testing_support::Numbered;
 using testing_support::ReadDib8;
+using testing_support::WhiteAt255;
 
 constexpr std::uint8_t K = 255; // the key: white sits at index 255
-
-// 256 colours, only index 255 white.
-HPALETTE WhiteAt255() {
-    std::vector<COLORREF> colors;
-    for (int i = 0; i < 255; ++i)
-        colors.push_back(RGB(static_cast<std::uint8_t>(i), 0, 0));
-    colors.push_back(RGB(255, 255, 255));
-    return MakePalette(colors);
-}
-
-// A source whose pixel (x, y) is 16 y + x: every pixel names its place.
-Image Numbered(int width, int height) {
-    Image image = Filled(width, height, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image[y][x] = static_cast<std::uint8_t>(16 * y + x);
-    return image;
-}
 
 class Transfer : public ::testing::Test {
   protected:

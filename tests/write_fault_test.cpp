@@ -71,7 +71,7 @@ RunReport WriteMovieWithLimit(const std::string& path, bool records, rlim_t limi
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        signal(SIGXFSZ, SIG_IGN);
+        (void)signal(SIGXFSZ, SIG_IGN);
         rlimit size{limit, limit};
         setrlimit(RLIMIT_FSIZE, &size);
         const RunReport report = WriteMovie(path, records);
@@ -121,7 +121,7 @@ TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
             }
             // Every call fits in the buffer until it is full; the first failure
             // comes with the first flush that passes the limit.
-            const auto perCall = static_cast<std::uint64_t>(8 + kChunk + (records ? 120 : 0));
+            const std::uint64_t perCall = std::uint64_t{8} + kChunk + (records ? 120 : 0);
             const std::uint64_t limitPassed = limit / perCall;
             EXPECT_GE(static_cast<std::uint64_t>(firstFailure) + 1, limitPassed) << what;
             EXPECT_GE(firstFailure, 0) << what;

@@ -17,8 +17,7 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
             optionsEnded = true;
             continue;
         }
-        if (arg[1] != '-')
-            throw UsageError("unknown option " + arg);
+        if (arg[1] != '-') throw UsageError("unknown option " + arg);
         std::string name = arg.substr(2);
         std::string value;
         bool hasInlineValue = false;
@@ -29,13 +28,10 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
         }
         const OptionSpec* spec = nullptr;
         for (const auto& option : options)
-            if (name == option.name)
-                spec = &option;
-        if (spec == nullptr)
-            throw UsageError("unknown option --" + name);
+            if (name == option.name) spec = &option;
+        if (spec == nullptr) throw UsageError("unknown option --" + name);
         if (spec->takesValue && !hasInlineValue) {
-            if (i + 1 >= args.size())
-                throw UsageError("option --" + name + " needs a value");
+            if (i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
             value = args[++i];
         } else if (!spec->takesValue && hasInlineValue) {
             throw UsageError("option --" + name + " takes no value");
@@ -43,10 +39,8 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
         given_.insert(name);
         values_[name] = value;
     }
-    if (positional_.size() < minPositional)
-        throw UsageError("missing arguments");
-    if (positional_.size() > maxPositional)
-        throw UsageError("too many arguments");
+    if (positional_.size() < minPositional) throw UsageError("missing arguments");
+    if (positional_.size() > maxPositional) throw UsageError("too many arguments");
 }
 
 std::string Arguments::Value(const std::string& name, const std::string& fallback) const {
@@ -57,8 +51,7 @@ std::string Arguments::Value(const std::string& name, const std::string& fallbac
 std::uint32_t Arguments::Number(const std::string& name, std::uint32_t fallback,
                                 std::uint32_t max) const {
     const auto found = values_.find(name);
-    if (found == values_.end())
-        return fallback;
+    if (found == values_.end()) return fallback;
     const std::string& text = found->second;
     if (text.empty() || text.size() > 10)
         throw UsageError("--" + name + " needs a number, not '" + text + "'");
@@ -68,8 +61,7 @@ std::uint32_t Arguments::Number(const std::string& name, std::uint32_t fallback,
             throw UsageError("--" + name + " needs a number, not '" + text + "'");
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
-    if (value > max)
-        throw UsageError("--" + name + " is at most " + std::to_string(max));
+    if (value > max) throw UsageError("--" + name + " is at most " + std::to_string(max));
     return static_cast<std::uint32_t>(value);
 }
 

@@ -13,8 +13,7 @@ namespace {
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -30,8 +29,7 @@ AtomicOutput::AtomicOutput(std::string destination) : destination_(std::move(des
         Fail("'" + destination_ + "' is not a file name");
     std::string pattern = FolderOf(destination_) + "/." + BaseOf(destination_) + ".XXXXXX";
     const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        Fail(destination_ + ": cannot create a file there: " + std::strerror(errno));
+    if (fd < 0) Fail(destination_ + ": cannot create a file there: " + std::strerror(errno));
     // mkstemp makes the file private; give it the mode a new file would get.
     const mode_t mask = umask(0);
     umask(mask);
@@ -41,17 +39,14 @@ AtomicOutput::AtomicOutput(std::string destination) : destination_(std::move(des
 }
 
 AtomicOutput::~AtomicOutput() {
-    if (stream_ != nullptr)
-        std::fclose(stream_);
-    if (!committed_)
-        unlink(temp_.c_str());
+    if (stream_ != nullptr) std::fclose(stream_);
+    if (!committed_) unlink(temp_.c_str());
 }
 
 std::FILE* AtomicOutput::Stream() {
     if (stream_ == nullptr) {
         stream_ = std::fopen(temp_.c_str(), "r+b");
-        if (stream_ == nullptr)
-            Fail(destination_ + ": " + std::strerror(errno));
+        if (stream_ == nullptr) Fail(destination_ + ": " + std::strerror(errno));
     }
     return stream_;
 }
@@ -75,8 +70,7 @@ void AtomicOutput::Commit() {
         const bool failed = std::fflush(stream_) != 0 || std::ferror(stream_) != 0;
         const bool closeFailed = std::fclose(stream_) != 0;
         stream_ = nullptr;
-        if (failed || closeFailed)
-            Fail(destination_ + ": write error: " + std::strerror(errno));
+        if (failed || closeFailed) Fail(destination_ + ": write error: " + std::strerror(errno));
     }
     if (std::rename(temp_.c_str(), destination_.c_str()) != 0)
         Fail(destination_ + ": " + std::strerror(errno));

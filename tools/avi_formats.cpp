@@ -33,12 +33,10 @@ StreamHeaderFields DecodeStreamHeader(const std::uint8_t* bytes, std::size_t siz
 }
 
 bool DecodeBitmapFormat(const std::uint8_t* bytes, std::size_t size, BitmapFormat* format) {
-    if (size < 40)
-        return false;
+    if (size < 40) return false;
     BitmapFormat f;
     f.biSize = Le32(bytes + 0);
-    if (f.biSize < 40)
-        return false;
+    if (f.biSize < 40) return false;
     f.biWidth = static_cast<std::int32_t>(Le32(bytes + 4));
     f.biHeight = static_cast<std::int32_t>(Le32(bytes + 8));
     f.biPlanes = Le16(bytes + 12);
@@ -51,8 +49,7 @@ bool DecodeBitmapFormat(const std::uint8_t* bytes, std::size_t size, BitmapForma
 }
 
 bool DecodeWaveFormat(const std::uint8_t* bytes, std::size_t size, WaveFormat* format) {
-    if (size < 16)
-        return false;
+    if (size < 16) return false;
     WaveFormat f;
     f.wFormatTag = Le16(bytes + 0);
     f.nChannels = Le16(bytes + 2);
@@ -70,10 +67,8 @@ bool DecodeWaveFormat(const std::uint8_t* bytes, std::size_t size, WaveFormat* f
 }
 
 std::uint32_t BitmapColorCount(const BitmapFormat& format) noexcept {
-    if (format.biClrUsed != 0)
-        return format.biClrUsed;
-    if (format.biBitCount >= 1 && format.biBitCount <= 8)
-        return 1u << format.biBitCount;
+    if (format.biClrUsed != 0) return format.biClrUsed;
+    if (format.biBitCount >= 1 && format.biBitCount <= 8) return 1u << format.biBitCount;
     return 0;
 }
 
@@ -102,17 +97,28 @@ std::string KindText(std::uint16_t kind) {
 
 std::string WaveFormatName(std::uint16_t tag) {
     switch (tag) {
-    case 0x0001: return "PCM";
-    case 0x0002: return "MS ADPCM";
-    case 0x0003: return "IEEE float";
-    case 0x0006: return "A-law";
-    case 0x0007: return "mu-law";
-    case 0x0011: return "IMA ADPCM";
-    case 0x0055: return "MPEG layer 3";
-    case 0x0050: return "MPEG";
-    case 0x2000: return "AC-3";
-    case 0xFFFE: return "extensible";
-    default: return "";
+    case 0x0001:
+        return "PCM";
+    case 0x0002:
+        return "MS ADPCM";
+    case 0x0003:
+        return "IEEE float";
+    case 0x0006:
+        return "A-law";
+    case 0x0007:
+        return "mu-law";
+    case 0x0011:
+        return "IMA ADPCM";
+    case 0x0055:
+        return "MPEG layer 3";
+    case 0x0050:
+        return "MPEG";
+    case 0x2000:
+        return "AC-3";
+    case 0xFFFE:
+        return "extensible";
+    default:
+        return "";
     }
 }
 

@@ -21,14 +21,12 @@ constexpr std::int32_t kMaxChunkSize = 1 << 28;
 } // namespace
 
 AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
-    if (!PathExists(path))
-        Fail(path + ": " + std::strerror(ENOENT));
+    if (!PathExists(path)) Fail(path + ": " + std::strerror(ENOENT));
     file_ = AVIOPEN(path.c_str(), writable ? MMIO_READWRITE : MMIO_READ, &main_,
                     static_cast<std::int32_t>(sizeof main_));
     if (file_ == nullptr || file_ == AVIOPEN_DELETED) {
         file_ = nullptr;
-        Fail(path + ": not an AVI file, or it cannot be opened" +
-             (writable ? " for writing" : ""));
+        Fail(path + ": not an AVI file, or it cannot be opened" + (writable ? " for writing" : ""));
     }
     for (unsigned n = 0; n < kMaxStreams; ++n) {
         StreamDescription stream;
@@ -43,9 +41,8 @@ AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
         stream.header.resize(static_cast<std::size_t>(headerSize));
         stream.fields = DecodeStreamHeader(stream.header.data(), stream.header.size());
         stream.format.resize(static_cast<std::size_t>(formatSize));
-        if (formatSize > 0 &&
-            AVIGETSTREAMFORMAT(file_, static_cast<std::uint16_t>(n), stream.format.data(),
-                               formatSize) != AVI_READ_OK)
+        if (formatSize > 0 && AVIGETSTREAMFORMAT(file_, static_cast<std::uint16_t>(n),
+                                                 stream.format.data(), formatSize) != AVI_READ_OK)
             Fail(path + ": the format of stream " + std::to_string(n) + " cannot be read");
         stream.extraSize = extraSize;
         streams_.push_back(std::move(stream));
@@ -53,8 +50,7 @@ AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
 }
 
 AviReader::~AviReader() {
-    if (file_ != nullptr)
-        AVICLOSE(file_);
+    if (file_ != nullptr) AVICLOSE(file_);
 }
 
 const StreamDescription& AviReader::StreamOfType(std::uint32_t type, bool given,
@@ -70,8 +66,7 @@ const StreamDescription& AviReader::StreamOfType(std::uint32_t type, bool given,
         return streams_[number];
     }
     for (const auto& stream : streams_)
-        if (stream.fields.fccType == type)
-            return stream;
+        if (stream.fields.fccType == type) return stream;
     Fail(path_ + ": the file has no '" + typeName + "' stream");
 }
 

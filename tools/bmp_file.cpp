@@ -21,7 +21,8 @@ void WidenRow(const std::uint8_t* src, std::uint16_t bitCount, std::int32_t widt
     const unsigned mask = (1u << bitCount) - 1;
     for (std::int32_t x = 0; x < width; ++x) {
         const unsigned shift = 8 - bitCount * (static_cast<unsigned>(x) % perByte + 1);
-        dst[x] = static_cast<std::uint8_t>((src[static_cast<unsigned>(x) / perByte] >> shift) & mask);
+        dst[x] =
+            static_cast<std::uint8_t>((src[static_cast<unsigned>(x) / perByte] >> shift) & mask);
     }
 }
 
@@ -47,10 +48,9 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
     // BI_RGB, and the run-length codes for the depths they belong to.
     const bool rle = (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4);
     if (compression != 0 && !rle)
-        Fail(name + ": unsupported BMP compression " + std::to_string(compression) +
-             " for " + std::to_string(bitCount) + " bits");
-    if (rle && rawHeight < 0)
-        Fail(name + ": a run-length encoded BMP cannot be top-down");
+        Fail(name + ": unsupported BMP compression " + std::to_string(compression) + " for " +
+             std::to_string(bitCount) + " bits");
+    if (rle && rawHeight < 0) Fail(name + ": a run-length encoded BMP cannot be top-down");
     if (rawHeight == INT32_MIN || width <= 0 || width > kMaxImageSide || rawHeight == 0 ||
         rawHeight > kMaxImageSide || rawHeight < -kMaxImageSide)
         Fail(name + ": unsupported BMP size " + std::to_string(width) + "x" +
@@ -81,8 +81,7 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
 
     const std::uint32_t dstRow = image.RowLength();
     if (rle) {
-        if (pixelOffset > file.size())
-            Fail(name + ": the pixel rows are cut short");
+        if (pixelOffset > file.size()) Fail(name + ": the pixel rows are cut short");
         image.rows.assign(std::size_t{dstRow} * static_cast<std::size_t>(height), 0);
         if (!DecodeBmpRle(&file[pixelOffset], file.size() - pixelOffset, compression == 2, width,
                           height, dstRow, image.rows.data()))
@@ -91,7 +90,8 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
     }
 
     const std::uint64_t srcRow = Image::RowLengthFor(width, bitCount);
-    if (pixelOffset > file.size() || srcRow * static_cast<std::uint64_t>(height) > file.size() - pixelOffset)
+    if (pixelOffset > file.size() ||
+        srcRow * static_cast<std::uint64_t>(height) > file.size() - pixelOffset)
         Fail(name + ": the pixel rows are cut short");
 
     image.rows.assign(std::size_t{dstRow} * static_cast<std::size_t>(height), 0);
@@ -109,7 +109,9 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
     return image;
 }
 
-Image ReadBmpFile(const std::string& path) { return DecodeBmp(ReadWholeFile(path, kMaxBmpFileSize), path); }
+Image ReadBmpFile(const std::string& path) {
+    return DecodeBmp(ReadWholeFile(path, kMaxBmpFileSize), path);
+}
 
 Bytes EncodeBmp(const Image& image) {
     const std::uint32_t tableSize = image.bitCount == 8 ? 256 * 4 : 0;

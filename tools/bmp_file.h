@@ -29,13 +29,14 @@ namespace zebavi {
 
 struct Image {
     std::int32_t width = 0;
-    std::int32_t height = 0;     // rows, stored bottom row first
-    std::uint16_t bitCount = 0;  // 8 or 24
-    Bytes colors;                // 8-bit: 256 RGBQUAD entries (blue, green, red, 0)
-    Bytes rows;                  // height x RowLength() bytes, bottom row first
+    std::int32_t height = 0;    // rows, stored bottom row first
+    std::uint16_t bitCount = 0; // 8 or 24
+    Bytes colors;               // 8-bit: 256 RGBQUAD entries (blue, green, red, 0)
+    Bytes rows;                 // height x RowLength() bytes, bottom row first
 
     [[nodiscard]] std::uint32_t RowLength() const noexcept { return RowLengthFor(width, bitCount); }
-    [[nodiscard]] static std::uint32_t RowLengthFor(std::int32_t width, std::uint16_t bitCount) noexcept {
+    [[nodiscard]] static std::uint32_t RowLengthFor(std::int32_t width,
+                                                    std::uint16_t bitCount) noexcept {
         return (static_cast<std::uint32_t>(width) * bitCount + 31) / 32 * 4;
     }
     // The row of image coordinate y (0 = top).

@@ -27,24 +27,21 @@ bool DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::in
         } else if (value == 1) { // end of bitmap
             return true;
         } else if (value == 2) { // delta
-            if (size - pos < 2)
-                return false;
+            if (size - pos < 2) return false;
             x += data[pos];
             y += data[pos + 1];
             pos += 2;
         } else { // literal run of `value` pixels
             const std::size_t bytes = rle4 ? (value + 1u) / 2 : value;
             const std::size_t padded = bytes + (bytes & 1);
-            if (padded > size - pos)
-                return false;
+            if (padded > size - pos) return false;
             for (unsigned i = 0; i < value; ++i) {
                 const std::uint8_t b = data[pos + (rle4 ? i / 2 : i)];
                 put(rle4 ? static_cast<std::uint8_t>(i % 2 == 0 ? b >> 4 : b & 15) : b);
             }
             pos += padded;
         }
-        if (y >= height)
-            return true;
+        if (y >= height) return true;
     }
     // No end-of-bitmap mark: accept what was decoded if any row is whole.
     return y > 0;

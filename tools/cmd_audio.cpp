@@ -41,18 +41,19 @@ int RunAudio(const std::vector<std::string>& args) {
     Bytes data;
     std::uint64_t total = 0;
     for (std::size_t n = 0; n < chunks.size(); ++n) {
-        if (chunks[n].kind != kKindWave)
-            continue;
+        if (chunks[n].kind != kKindWave) continue;
         avi.ReadChunk(stream.number, static_cast<std::int32_t>(n), chunks[n], &data);
         writer.Append(data.data(), data.size());
         total += data.size();
         progress.Update(n + 1);
     }
+    progress.Done();
     writer.Finish();
-    std::printf("wrote %llu bytes of audio (%llu samples, %u channels, %u Hz) to %s\n",
-                static_cast<unsigned long long>(total),
-                static_cast<unsigned long long>(wave.nBlockAlign == 0 ? 0 : total / wave.nBlockAlign),
-                wave.nChannels, wave.nSamplesPerSec, out.c_str());
+    std::printf(
+        "wrote %llu bytes of audio (%llu samples, %u channels, %u Hz) to %s\n",
+        static_cast<unsigned long long>(total),
+        static_cast<unsigned long long>(wave.nBlockAlign == 0 ? 0 : total / wave.nBlockAlign),
+        wave.nChannels, wave.nSamplesPerSec, out.c_str());
     return 0;
 }
 

@@ -26,8 +26,7 @@ int RunCrop(const std::vector<std::string>& args) {
     const bool occupied = DibIsOccupied(dib.Get()) == 1;
     std::int16_t origin[2] = {0, 0};
     const OwnedDib cut(DibCrop(dib.Get(), origin));
-    if (cut.Get() == 0)
-        Fail(in + ": the bitmap could not be cropped (out of memory)");
+    if (cut.Get() == 0) Fail(in + ": the bitmap could not be cropped (out of memory)");
     Image result;
     UnpackPixels(cut.Get(), false, &result);
     // The crop's own table holds the first 236 colours; its pixels keep the
@@ -37,8 +36,8 @@ int RunCrop(const std::vector<std::string>& args) {
 
     if (occupied)
         std::printf("%s: occupied area %dx%d at (%d, %d) of %dx%d, written to %s\n", in.c_str(),
-                    result.width, result.height, origin[0], origin[1], source.width,
-                    source.height, out.c_str());
+                    result.width, result.height, origin[0], origin[1], source.width, source.height,
+                    out.c_str());
     else
         std::printf("%s: nothing occupied (every pixel is the background); a %dx%d blank "
                     "written to %s\n",

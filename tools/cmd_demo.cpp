@@ -70,8 +70,7 @@ HGLOBAL NewCanvas(const Bytes& colors) {
 // A new toolkit bitmap with the palette's colours, filled with white (the key).
 HGLOBAL NewSprite(std::uint16_t width, std::uint16_t height, HPALETTE palette) {
     const HGLOBAL dib = DibCreate(width, height);
-    if (dib == 0)
-        Fail("out of memory for a sprite");
+    if (dib == 0) Fail("out of memory for a sprite");
     DibSetColorTable(dib, palette);
     DibFill(dib, palette, 1);
     return dib;
@@ -85,9 +84,9 @@ HGLOBAL NewGradient(std::uint16_t height, COLORREF top, COLORREF bottom, HPALETT
         auto mix = [t](unsigned a, unsigned b) {
             return static_cast<std::uint8_t>(std::lround(a + (static_cast<double>(b) - a) * t));
         };
-        const COLORREF color = RGB(mix(GetRValue(top), GetRValue(bottom)),
-                                   mix(GetGValue(top), GetGValue(bottom)),
-                                   mix(GetBValue(top), GetBValue(bottom)));
+        const COLORREF color =
+            RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
+                mix(GetBValue(top), GetBValue(bottom)));
         DibSetPixelColor(dib, 0, y, palette, color);
         DibSetPixelColor(dib, 1, y, palette, color);
     }
@@ -101,8 +100,7 @@ HGLOBAL NewBall(HPALETTE palette) {
         for (std::int16_t x = 0; x < kSprite; ++x) {
             const double dx = x - 7.5, dy = y - 7.5;
             const double d = std::sqrt(dx * dx + dy * dy);
-            if (d > 7.5)
-                continue;
+            if (d > 7.5) continue;
             // Lighter towards the upper left.
             const double light = 1.0 - std::sqrt((dx + 3) * (dx + 3) + (dy + 3) * (dy + 3)) / 14.0;
             const auto j = static_cast<unsigned>(std::lround(31 * (light < 0 ? 0 : light)));
@@ -121,7 +119,9 @@ HGLOBAL NewBlock(std::uint16_t width, std::uint16_t height, COLORREF color, HPAL
     return dib;
 }
 
-std::int16_t I16(double value) { return static_cast<std::int16_t>(std::lround(value)); }
+std::int16_t I16(double value) {
+    return static_cast<std::int16_t>(std::lround(value));
+}
 
 WavAudio Tone(std::uint32_t frames) {
     WavAudio audio;
@@ -207,12 +207,13 @@ int RunDemo(const std::vector<std::string>& args) {
                         0, 0, 0, pal, XFER_INVERT);
             // A ball that grows and shrinks, scaled from the 16 x 16 sprite.
             const auto size = I16(10 + 30 * std::fabs(std::sin(t * 2 * 3.14159265)));
-            DibStretchRect(c, I16(40 - size / 2.0), I16(50 - size / 2.0), size, size, ball.Get(),
-                           0, 0, kSprite, kSprite, pal, XFER_TRANSPARENT);
+            DibStretchRect(c, I16(40 - size / 2.0), I16(50 - size / 2.0), size, size, ball.Get(), 0,
+                           0, kSprite, kSprite, pal, XFER_TRANSPARENT);
             UnpackPixels(c, false, &frame);
             writer.WriteFrame(frame.rows.data());
             progress.Update(f + 1);
         }
+        progress.Done();
         writer.Finish();
     }
     output.Commit();

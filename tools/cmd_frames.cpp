@@ -34,8 +34,7 @@ bool IsMjpeg(std::uint32_t compression) {
 // Applies one palette change to an image's 256-entry colour table; entries
 // the chunk does not hold are left as they were.
 void ApplyPaletteChange(const Bytes& change, Bytes* colors) {
-    if (change.size() < 4)
-        return;
+    if (change.size() < 4) return;
     const unsigned first = change[0];
     unsigned count = change[1] == 0 ? 256 : change[1];
     count = std::min<unsigned>(count, 256 - first);
@@ -52,7 +51,8 @@ void ApplyPaletteChange(const Bytes& change, Bytes* colors) {
 
 std::string FrameName(const std::string& dir, std::uint32_t frame, FrameKind kind) {
     char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06u.%s", frame, kind == FrameKind::kJpeg ? "jpg" : "bmp");
+    std::snprintf(name, sizeof name, "/frame_%06u.%s", frame,
+                  kind == FrameKind::kJpeg ? "jpg" : "bmp");
     return dir + name;
 }
 
@@ -64,6 +64,7 @@ int RunFrames(const std::vector<std::string>& args) {
     const std::string& dir = a.Positional()[1];
     const std::uint32_t first = a.Number("first", 0, 0x7FFFFFFF);
     const std::uint32_t count = a.Number("count", 0x7FFFFFFF, 0x7FFFFFFF);
+    if (count == 0) throw UsageError("--count must be at least 1");
 
     const AviReader avi(path);
     const StreamDescription& stream =
@@ -90,13 +91,16 @@ int RunFrames(const std::vector<std::string>& args) {
         image.width = format.biWidth;
         image.height = format.biHeight < 0 ? -format.biHeight : format.biHeight;
         image.bitCount = format.biBitCount;
-        image.rows.assign(std::size_t{image.RowLength()} * static_cast<std::size_t>(image.height), 0);
+        image.rows.assign(std::size_t{image.RowLength()} * static_cast<std::size_t>(image.height),
+                          0);
         if (image.bitCount == 8) {
             // The stream's colour table follows the header inside strf.
             image.colors.assign(1024, 0);
-            const std::size_t tableStart = std::min<std::size_t>(format.biSize, stream.format.size());
-            const std::size_t entries = std::min<std::size_t>(
-                {std::size_t{BitmapColorCount(format)}, 256, (stream.format.size() - tableStart) / 4});
+            const std::size_t tableStart =
+                std::min<std::size_t>(format.biSize, stream.format.size());
+            const std::size_t entries =
+                std::min<std::size_t>({std::size_t{BitmapColorCount(format)}, 256,
+                                       (stream.format.size() - tableStart) / 4});
             std::memcpy(image.colors.data(), stream.format.data() + tableStart, entries * 4);
             for (std::size_t i = 0; i < 256; ++i)
                 image.colors[4 * i + 3] = 0;
@@ -104,8 +108,9 @@ int RunFrames(const std::vector<std::string>& args) {
     }
 
     const std::vector<ChunkInfo> chunks = avi.Chunks(stream.number);
-    const auto frameTotal = static_cast<std::uint32_t>(std::count_if(
-        chunks.begin(), chunks.end(), [](const ChunkInfo& c) { return c.kind != kKindPaletteChange; }));
+    const auto frameTotal = static_cast<std::uint32_t>(
+        std::count_if(chunks.begin(), chunks.end(),
+                      [](const ChunkInfo& c) { return c.kind != kKindPaletteChange; }));
     if (first >= frameTotal)
         Fail(where + " has " + std::to_string(frameTotal) + " frames; there is no frame " +
              std::to_string(first));
@@ -125,8 +130,7 @@ int RunFrames(const std::vector<std::string>& args) {
         if (isPaletteChange || wanted || kind == FrameKind::kUncompressed)
             avi.ReadChunk(stream.number, static_cast<std::int32_t>(n), chunk, &data);
         if (isPaletteChange) {
-            if (image.bitCount == 8)
-                ApplyPaletteChange(data, &image.colors);
+            if (image.bitCount == 8) ApplyPaletteChange(data, &image.colors);
             continue;
         }
         if (kind == FrameKind::kUncompressed && !data.empty()) {
@@ -139,7 +143,8 @@ int RunFrames(const std::vector<std::string>& args) {
                 std::memcpy(image.rows.data(), data.data(), frameBytes);
             } else { // top-down rows: the first stored row is the top of the image
                 for (std::int32_t y = 0; y < image.height; ++y)
-                    std::memcpy(image.Row(y), data.data() + std::size_t{row} * static_cast<std::size_t>(y), row);
+                    std::memcpy(image.Row(y),
+                                data.data() + std::size_t{row} * static_cast<std::size_t>(y), row);
             }
         }
         if (wanted) {
@@ -155,6 +160,7 @@ int RunFrames(const std::vector<std::string>& args) {
         }
         ++frame;
     }
+    progress.Done();
     std::printf("wrote %u frames (%u to %u) to %s\n", last - first, first, last - 1, dir.c_str());
     return 0;
 }

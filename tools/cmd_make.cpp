@@ -40,13 +40,11 @@ int RunMake(const std::vector<std::string>& args) {
     const std::vector<std::string> frames(a.Positional().begin() + 1, a.Positional().end());
     const FrameRate rate = ParseFrameRate(a.Value("fps", "25"));
     const bool interleave = a.Has("interleave");
-    if (frames.size() > 0x7FFFFFFF)
-        Fail("too many frames");
+    if (frames.size() > 0x7FFFFFFF) Fail("too many frames");
 
     WavAudio audio;
     const bool withAudio = a.Has("audio");
-    if (withAudio)
-        audio = ReadWavFile(a.Value("audio", ""));
+    if (withAudio) audio = ReadWavFile(a.Value("audio", ""));
 
     Image first = ReadBmpFile(frames[0]);
     VideoTrack video;
@@ -82,6 +80,7 @@ int RunMake(const std::vector<std::string>& args) {
         writer.WriteFrame(image.rows.data());
         progress.Update(i + 1);
     }
+    progress.Done();
     writer.Finish();
     output.Commit();
 
@@ -90,10 +89,8 @@ int RunMake(const std::vector<std::string>& args) {
     if (withAudio)
         std::printf(", audio %u Hz %u-bit %u channels", audio.fields.nSamplesPerSec,
                     audio.fields.wBitsPerSample, audio.fields.nChannels);
-    if (interleave)
-        std::printf(", interleaved");
-    if (remapped != 0)
-        std::printf(", %u frames brought onto the first frame's palette", remapped);
+    if (interleave) std::printf(", interleaved");
+    if (remapped != 0) std::printf(", %u frames brought onto the first frame's palette", remapped);
     std::printf("\n");
     return 0;
 }

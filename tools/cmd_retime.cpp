@@ -15,8 +15,7 @@ namespace zebavi {
 int RunRetime(const std::vector<std::string>& args) {
     const Arguments a(args, {{"fps", true}, {"stream", true}}, 1, 1);
     const std::string& path = a.Positional()[0];
-    if (!a.Has("fps"))
-        throw UsageError("--fps is required");
+    if (!a.Has("fps")) throw UsageError("--fps is required");
     const FrameRate rate = ParseFrameRate(a.Value("fps", ""));
 
     const AviReader avi(path, true);

@@ -34,6 +34,8 @@ constexpr Command kCommands[] = {
 
 } // namespace
 
-std::span<const Command> Commands() noexcept { return kCommands; }
+std::span<const Command> Commands() noexcept {
+    return kCommands;
+}
 
 } // namespace zebavi

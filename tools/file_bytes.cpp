@@ -11,8 +11,7 @@ namespace zebavi {
 
 Bytes ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        Fail(path + ": " + std::strerror(errno));
+    if (file == nullptr) Fail(path + ": " + std::strerror(errno));
     struct stat info {};
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
         std::fclose(file);
@@ -26,8 +25,7 @@ Bytes ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
     const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed || got != bytes.size())
-        Fail(path + ": read error");
+    if (failed || got != bytes.size()) Fail(path + ": read error");
     return bytes;
 }
 

@@ -15,12 +15,10 @@ constexpr std::uint64_t kMaxFramesPerSecond = 1000000;
 
 // Digits only; false on anything else or when the value passes 2^32.
 bool ParseDigits(const std::string& text, std::uint64_t* value) {
-    if (text.empty() || text.size() > 10)
-        return false;
+    if (text.empty() || text.size() > 10) return false;
     std::uint64_t v = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         v = v * 10 + static_cast<std::uint64_t>(c - '0');
     }
     *value = v;
@@ -30,8 +28,7 @@ bool ParseDigits(const std::string& text, std::uint64_t* value) {
 } // namespace
 
 std::uint32_t FrameRate::MicroSecondsPerFrame() const noexcept {
-    if (rate == 0)
-        return 0;
+    if (rate == 0) return 0;
     const std::uint64_t us = (std::uint64_t{1000000} * scale + rate / 2) / rate;
     return us > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(us);
 }
@@ -45,8 +42,9 @@ FrameRate ParseFrameRate(const std::string& text) {
     } else if (const auto dot = text.find('.'); dot != std::string::npos) {
         const std::string whole = text.substr(0, dot), fraction = text.substr(dot + 1);
         std::uint64_t w = 0, f = 0;
-        if (fraction.empty() || fraction.size() > 6 || !ParseDigits(whole.empty() ? "0" : whole, &w) ||
-            !ParseDigits(fraction, &f) || w > kMaxFramesPerSecond)
+        if (fraction.empty() || fraction.size() > 6 ||
+            !ParseDigits(whole.empty() ? "0" : whole, &w) || !ParseDigits(fraction, &f) ||
+            w > kMaxFramesPerSecond)
             Bad(text);
         denominator = 1;
         for (std::size_t i = 0; i < fraction.size(); ++i)
@@ -55,8 +53,7 @@ FrameRate ParseFrameRate(const std::string& text) {
     } else if (!ParseDigits(text, &numerator)) {
         Bad(text);
     }
-    if (numerator == 0 || denominator == 0)
-        Bad(text);
+    if (numerator == 0 || denominator == 0) Bad(text);
     const std::uint64_t divisor = std::gcd(numerator, denominator);
     numerator /= divisor;
     denominator /= divisor;

@@ -40,9 +40,12 @@ struct Report {
 };
 
 constexpr std::pair<std::uint32_t, const char*> kMainFlags[] = {
-    {AVIF_HASINDEX, "HASINDEX"},         {AVIF_MUSTUSEINDEX, "MUSTUSEINDEX"},
-    {AVIF_ISINTERLEAVED, "ISINTERLEAVED"}, {0x00000800u, "TRUSTCKTYPE"},
-    {AVIF_WASCAPTUREFILE, "WASCAPTUREFILE"}, {AVIF_COPYRIGHTED, "COPYRIGHTED"},
+    {AVIF_HASINDEX, "HASINDEX"},
+    {AVIF_MUSTUSEINDEX, "MUSTUSEINDEX"},
+    {AVIF_ISINTERLEAVED, "ISINTERLEAVED"},
+    {0x00000800u, "TRUSTCKTYPE"},
+    {AVIF_WASCAPTUREFILE, "WASCAPTUREFILE"},
+    {AVIF_COPYRIGHTED, "COPYRIGHTED"},
 };
 
 std::vector<std::string> FlagNames(std::uint32_t flags) {
@@ -66,14 +69,10 @@ double RatePerSecond(const StreamHeaderFields& h) {
 }
 
 std::string CompressionName(std::uint32_t compression) {
-    if (compression == 0)
-        return "BI_RGB";
-    if (compression == 1)
-        return "BI_RLE8";
-    if (compression == 2)
-        return "BI_RLE4";
-    if (compression == 3)
-        return "BI_BITFIELDS";
+    if (compression == 0) return "BI_RGB";
+    if (compression == 1) return "BI_RLE8";
+    if (compression == 2) return "BI_RLE4";
+    if (compression == 3) return "BI_BITFIELDS";
     return FourCCText(compression);
 }
 
@@ -116,16 +115,16 @@ void PrintText(const Report& r, std::FILE* out) {
     const MainAVIHeader& m = r.main;
     std::fprintf(out, "%s\n", r.path.c_str());
     const double fps = m.dwMicroSecPerFrame == 0 ? 0.0 : 1e6 / m.dwMicroSecPerFrame;
-    std::fprintf(out, "  main header: %u us per frame (%.3f frames/s), %u frames, %u streams, %ux%u\n",
+    std::fprintf(out,
+                 "  main header: %u us per frame (%.3f frames/s), %u frames, %u streams, %ux%u\n",
                  m.dwMicroSecPerFrame, fps, m.dwTotalFrames, m.dwStreams, m.dwWidth, m.dwHeight);
     std::string flags;
     for (const auto& name : FlagNames(m.dwFlags))
         flags += " " + name;
     std::fprintf(out, "    flags:%s\n", flags.empty() ? " none" : flags.c_str());
-    std::fprintf(out,
-                 "    max bytes/s %u, suggested buffer %u, padding granularity %u, initial frames %u\n",
-                 m.dwMaxBytesPerSec, m.dwSuggestedBufferSize, m.dwPaddingGranularity,
-                 m.dwInitialFrames);
+    std::fprintf(
+        out, "    max bytes/s %u, suggested buffer %u, padding granularity %u, initial frames %u\n",
+        m.dwMaxBytesPerSec, m.dwSuggestedBufferSize, m.dwPaddingGranularity, m.dwInitialFrames);
     for (const auto& s : r.streams) {
         const StreamHeaderFields& h = s.stream.fields;
         const bool video = h.fccType == FourCC("vids");
@@ -133,8 +132,9 @@ void PrintText(const Report& r, std::FILE* out) {
                      s.stream.number, FourCCText(h.fccType).c_str(),
                      FourCCText(h.fccHandler).c_str(), h.dwRate, h.dwScale, RatePerSecond(h),
                      video ? "frames" : "samples", h.dwLength);
-        std::fprintf(out, "    start %u, suggested buffer %u, quality %d, sample size %u\n", h.dwStart,
-                     h.dwSuggestedBufferSize, static_cast<std::int32_t>(h.dwQuality), h.dwSampleSize);
+        std::fprintf(out, "    start %u, suggested buffer %u, quality %d, sample size %u\n",
+                     h.dwStart, h.dwSuggestedBufferSize, static_cast<std::int32_t>(h.dwQuality),
+                     h.dwSampleSize);
         if (s.hasBitmap) {
             const BitmapFormat& b = s.bitmap;
             std::fprintf(out, "    format: BITMAPINFOHEADER %dx%d%s, %u bits, %s, %u colours\n",
@@ -144,10 +144,12 @@ void PrintText(const Report& r, std::FILE* out) {
         } else if (s.hasWave) {
             const WaveFormat& w = s.wave;
             const std::string name = WaveFormatName(w.wFormatTag);
-            std::fprintf(out, "    format: WAVEFORMATEX tag %u%s%s%s, %u channels, %u Hz, %u bits, block %u, %u bytes/s\n",
-                         w.wFormatTag, name.empty() ? "" : " (", name.c_str(), name.empty() ? "" : ")",
-                         w.nChannels, w.nSamplesPerSec, w.wBitsPerSample, w.nBlockAlign,
-                         w.nAvgBytesPerSec);
+            std::fprintf(out,
+                         "    format: WAVEFORMATEX tag %u%s%s%s, %u channels, %u Hz, %u bits, "
+                         "block %u, %u bytes/s\n",
+                         w.wFormatTag, name.empty() ? "" : " (", name.c_str(),
+                         name.empty() ? "" : ")", w.nChannels, w.nSamplesPerSec, w.wBitsPerSample,
+                         w.nBlockAlign, w.nAvgBytesPerSec);
         } else {
             std::fprintf(out, "    format: %zu bytes\n", s.stream.format.size());
         }

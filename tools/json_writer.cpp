@@ -11,8 +11,7 @@ void JsonWriter::BeforeValue() {
         return;
     }
     if (!hasValue_.empty()) {
-        if (hasValue_.back())
-            out_ += ',';
+        if (hasValue_.back()) out_ += ',';
         hasValue_.back() = true;
     }
 }
@@ -22,11 +21,21 @@ void JsonWriter::Quote(const std::string& text) {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
+        case '"':
+            out_ += "\\\"";
+            break;
+        case '\\':
+            out_ += "\\\\";
+            break;
+        case '\n':
+            out_ += "\\n";
+            break;
+        case '\r':
+            out_ += "\\r";
+            break;
+        case '\t':
+            out_ += "\\t";
+            break;
         default:
             if (u < 0x20) {
                 char escaped[8];

@@ -20,7 +20,9 @@ void PrintOverview(std::FILE* out) {
     std::fputs("\n'zebavi COMMAND --help' shows a command's arguments.\n", out);
 }
 
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+bool IsHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
 
 } // namespace
 
@@ -36,16 +38,14 @@ int main(int argc, char** argv) {
     }
     const zebavi::Command* command = nullptr;
     for (const auto& candidate : zebavi::Commands())
-        if (name == candidate.name)
-            command = &candidate;
+        if (name == candidate.name) command = &candidate;
     if (command == nullptr) {
         std::fprintf(stderr, "zebavi: unknown command '%s' (see 'zebavi --help')\n", name.c_str());
         return 2;
     }
     const std::vector<std::string> args(argv + 2, argv + argc);
     for (const auto& arg : args) {
-        if (arg == "--")
-            break;
+        if (arg == "--") break;
         if (IsHelp(arg)) {
             std::printf("usage: zebavi %s %s\n%s\n", command->name, command->usage,
                         command->summary);
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     try {
         return command->run(args);
     } catch (const zebavi::UsageError& error) {
-        std::fprintf(stderr, "zebavi: %s: %s (usage: zebavi %s %s)\n", command->name,
-                     error.what(), command->name, command->usage);
+        std::fprintf(stderr, "zebavi: %s: %s (usage: zebavi %s %s)\n", command->name, error.what(),
+                     command->name, command->usage);
         return 2;
     } catch (const zebavi::ToolError& error) {
         std::fprintf(stderr, "zebavi: %s\n", error.what());

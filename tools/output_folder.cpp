@@ -11,8 +11,7 @@ namespace zebavi {
 void EnsureFolder(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode))
-            Fail(path + ": not a folder");
+        if (!S_ISDIR(info.st_mode)) Fail(path + ": not a folder");
         return;
     }
     if (mkdir(path.c_str(), 0777) != 0)

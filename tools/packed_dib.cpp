@@ -9,12 +9,12 @@ namespace zebavi {
 
 HGLOBAL PackImage(const Image& image) {
     const std::uint32_t tableSize = image.bitCount == 8 ? 1024 : 0;
-    const auto size = static_cast<std::uint32_t>(sizeof(BITMAPINFOHEADER) + tableSize + image.rows.size());
+    const auto size =
+        static_cast<std::uint32_t>(sizeof(BITMAPINFOHEADER) + tableSize + image.rows.size());
     const HGLOBAL dib = GlobalAlloc(GHND, size);
     auto* bytes = static_cast<std::uint8_t*>(dib == 0 ? nullptr : GlobalLock(dib));
     if (bytes == nullptr) {
-        if (dib != 0)
-            GlobalFree(dib);
+        if (dib != 0) GlobalFree(dib);
         Fail("out of memory for a " + std::to_string(image.width) + "x" +
              std::to_string(image.height) + " bitmap");
     }
@@ -42,8 +42,10 @@ void UnpackPixels(HGLOBAL dib, bool withColors, Image* image) {
     image->width = layout.width;
     image->height = layout.height;
     image->bitCount = 8;
-    const std::size_t bytes = std::size_t{layout.rowLength} * static_cast<std::size_t>(layout.height);
-    image->rows.assign(lock.Bytes() + layout.pixelOffset, lock.Bytes() + layout.pixelOffset + bytes);
+    const std::size_t bytes =
+        std::size_t{layout.rowLength} * static_cast<std::size_t>(layout.height);
+    image->rows.assign(lock.Bytes() + layout.pixelOffset,
+                       lock.Bytes() + layout.pixelOffset + bytes);
     if (withColors) {
         const std::uint8_t* table = lock.Bytes() + lock.Header()->biSize;
         const std::size_t entries = DibColorTableSize(lock.Header()) / 4;
@@ -65,8 +67,7 @@ HPALETTE PaletteFromColors(const Bytes& colors) {
         entry[3] = 0;                 // peFlags
     }
     const HPALETTE handle = CreatePalette(palette);
-    if (handle == 0)
-        Fail("out of memory for a palette");
+    if (handle == 0) Fail("out of memory for a palette");
     return handle;
 }
 

@@ -14,8 +14,7 @@ class OwnedDib {
   public:
     explicit OwnedDib(HGLOBAL handle = 0) noexcept : handle_(handle) {}
     ~OwnedDib() {
-        if (handle_ != 0)
-            GlobalFree(handle_);
+        if (handle_ != 0) GlobalFree(handle_);
     }
     OwnedDib(const OwnedDib&) = delete;
     OwnedDib& operator=(const OwnedDib&) = delete;
@@ -30,15 +29,13 @@ class OwnedPalette {
   public:
     explicit OwnedPalette(HPALETTE handle = 0) noexcept : handle_(handle) {}
     ~OwnedPalette() {
-        if (handle_ != 0)
-            DeleteObject(handle_);
+        if (handle_ != 0) DeleteObject(handle_);
     }
     OwnedPalette(const OwnedPalette&) = delete;
     OwnedPalette& operator=(const OwnedPalette&) = delete;
     [[nodiscard]] HPALETTE Get() const noexcept { return handle_; }
     void Reset(HPALETTE handle) noexcept {
-        if (handle_ != 0)
-            DeleteObject(handle_);
+        if (handle_ != 0) DeleteObject(handle_);
         handle_ = handle;
     }
 

@@ -18,16 +18,22 @@ Progress::Progress(std::string label, std::uint64_t total)
     : label_(std::move(label)), total_(total), enabled_(isatty(STDERR_FILENO) == 1) {}
 
 Progress::~Progress() {
-    if (drawn_)
+    Done();
+}
+
+void Progress::Done() {
+    if (drawn_) {
         std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        drawn_ = false;
+    }
+    enabled_ = false;
 }
 
 void Progress::Update(std::uint64_t done) {
-    if (!enabled_)
-        return;
+    if (!enabled_) return;
     const std::int64_t now = NowMs();
-    if (done < total_ && now - lastDrawMs_ < 100)
-        return;
+    if (done < total_ && now - lastDrawMs_ < 100) return;
     lastDrawMs_ = now;
     std::fprintf(stderr, "\r%s %llu of %llu\033[K", label_.c_str(),
                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_));

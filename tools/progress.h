@@ -18,6 +18,8 @@ class Progress {
     // Reports that `done` of the total are finished; redraws at most a few
     // times per second.
     void Update(std::uint64_t done);
+    // Clears the line; call before printing anything else to the terminal.
+    void Done();
 
   private:
     std::string label_;

@@ -18,6 +18,8 @@ class UsageError : public ToolError {
     explicit UsageError(const std::string& message) : ToolError(message) {}
 };
 
-[[noreturn]] inline void Fail(const std::string& message) { throw ToolError(message); }
+[[noreturn]] inline void Fail(const std::string& message) {
+    throw ToolError(message);
+}
 
 } // namespace zebavi

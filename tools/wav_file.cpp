@@ -21,9 +21,9 @@ void CheckPcm(const WaveFormat& f, const std::string& name) {
     const unsigned bytesPerSample = (f.wBitsPerSample + 7u) / 8u;
     if (f.nChannels == 0 || f.nSamplesPerSec == 0 || f.wBitsPerSample == 0 ||
         f.wBitsPerSample > 32 || f.nBlockAlign != f.nChannels * bytesPerSample)
-        Fail(name + ": inconsistent PCM format (" + std::to_string(f.nChannels) +
-             " channels, " + std::to_string(f.wBitsPerSample) + " bits, block " +
-             std::to_string(f.nBlockAlign) + ")");
+        Fail(name + ": inconsistent PCM format (" + std::to_string(f.nChannels) + " channels, " +
+             std::to_string(f.wBitsPerSample) + " bits, block " + std::to_string(f.nBlockAlign) +
+             ")");
 }
 
 } // namespace
@@ -61,11 +61,9 @@ WavAudio DecodeWav(const Bytes& file, const std::string& name) {
             break;
         pos += static_cast<std::size_t>(step);
     }
-    if (!haveFormat)
-        Fail(name + ": no format chunk");
+    if (!haveFormat) Fail(name + ": no format chunk");
     CheckPcm(audio.fields, name);
-    if (!haveData)
-        Fail(name + ": no data chunk");
+    if (!haveData) Fail(name + ": no data chunk");
     // A last partial sample frame cannot be played; drop it.
     audio.samples.resize(audio.samples.size() - audio.samples.size() % audio.fields.nBlockAlign);
     return audio;
@@ -91,8 +89,7 @@ WavWriter::WavWriter(const std::string& path, const Bytes& format)
     PutFourCC(header, "fmt ");
     PutLe32(header, static_cast<std::uint32_t>(format.size()));
     header.insert(header.end(), format.begin(), format.end());
-    if (format.size() & 1)
-        header.push_back(0);
+    if (format.size() & 1) header.push_back(0);
     PutFourCC(header, "data");
     state_->dataSizeOffset = static_cast<std::uint32_t>(header.size());
     PutLe32(header, 0); // data size, patched by Finish

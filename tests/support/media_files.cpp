@@ -5,7 +5,8 @@
 namespace test {
 namespace {
 
-Bytes BmpHeaders(int width, int height, int bitCount, std::uint32_t colors, std::uint32_t imageSize) {
+Bytes BmpHeaders(int width, int height, int bitCount, std::uint32_t colors,
+                 std::uint32_t imageSize) {
     const std::uint32_t pixelOffset = 14 + 40 + colors * 4;
     Bytes b;
     b.U8('B').U8('M').U32(pixelOffset + imageSize).U32(0).U32(pixelOffset);
@@ -36,7 +37,8 @@ void WriteBmp8(const std::string& path, int width, int height,
     WriteFile(path, b);
 }
 
-void WriteBmp24(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
+void WriteBmp24(const std::string& path, int width, int height,
+                const std::vector<std::uint8_t>& rgb) {
     const std::uint32_t row = RowBytes(width, 24);
     Bytes b = BmpHeaders(width, height, 24, 0, row * height);
     for (int y = height - 1; y >= 0; --y) {

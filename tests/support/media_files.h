@@ -16,7 +16,8 @@ namespace test {
 void WriteBmp8(const std::string& path, int width, int height,
                const std::vector<std::uint32_t>& colors, const std::vector<std::uint8_t>& pixels);
 // A 24-bit BMP; rgb holds width x height x 3 bytes red, green, blue, top row first.
-void WriteBmp24(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb);
+void WriteBmp24(const std::string& path, int width, int height,
+                const std::vector<std::uint8_t>& rgb);
 // A BMP header claiming a depth of bitCount, with enough zero pixel bytes.
 void WriteBmpOfDepth(const std::string& path, int width, int height, int bitCount);
 

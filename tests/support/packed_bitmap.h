@@ -87,4 +87,22 @@ inline HPALETTE MakePalette(const std::vector<COLORREF>& colors) {
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(record.data()));
 }
 
+// 256 colours, only index 255 white: the key of the transfers is 255.
+inline HPALETTE WhiteAt255() {
+    std::vector<COLORREF> colors;
+    for (int i = 0; i < 255; ++i)
+        colors.push_back(RGB(static_cast<std::uint8_t>(i), 0, 0));
+    colors.push_back(RGB(255, 255, 255));
+    return MakePalette(colors);
+}
+
+// A source whose pixel (x, y) is 16 y + x: every pixel names its place.
+inline Image Numbered(int width, int height) {
+    Image image = Filled(width, height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image[y][x] = static_cast<std::uint8_t>(16 * y + x);
+    return image;
+}
+
 } // namespace testing_support

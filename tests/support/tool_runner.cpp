@@ -27,14 +27,12 @@ Bytes RawOutput(const std::string& command) {
     Bytes bytes;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(
         popen(("( " + command + " ) 2>/dev/null </dev/null").c_str(), "r"), pclose);
-    if (!pipe)
-        return bytes;
+    if (!pipe) return bytes;
     unsigned char buffer[65536];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
         bytes.Append(buffer, n);
-    if (pclose(pipe.release()) != 0)
-        return {};
+    if (pclose(pipe.release()) != 0) return {};
     return bytes;
 }
 
@@ -45,7 +43,8 @@ ToolRun RunZebavi(const std::vector<std::string>& args) {
     std::string command = Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools/zebavi");
     for (const auto& arg : args)
         command += " " + Quote(arg);
-    command += " >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err")) + " </dev/null";
+    command +=
+        " >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err")) + " </dev/null";
     const int raw = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -60,7 +59,8 @@ Bytes FfmpegVideoRgb(const std::string& path, const std::string& inputOptions) {
 }
 
 Bytes FfmpegAudioS16(const std::string& path) {
-    return RawOutput("ffmpeg -v error -i " + Quote(path) + " -map 0:a:0 -f s16le -acodec pcm_s16le -");
+    return RawOutput("ffmpeg -v error -i " + Quote(path) +
+                     " -map 0:a:0 -f s16le -acodec pcm_s16le -");
 }
 
 std::string CommandOutput(const std::string& command) {
@@ -73,8 +73,7 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
+            if (name != "." && name != "..") names.push_back(name);
         }
         closedir(dir);
     }

@@ -1,5 +1,6 @@
-// Large reads that the buffer window does not hold go straight to the
-// caller, bringing the bytes after them into the window.
+// How reads use the buffer window: fills from page-aligned starts, and large
+// reads that it does not hold straight to the caller, bringing the bytes
+// after them into the window.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,7 +20,7 @@ using test::Pattern;
 // one: a walk that reads every large chunk whole costs at most one system
 // call per large chunk (the data straight to the caller, the next header
 // with it), and every byte read is the file's.
-TEST(MmioLargeReads, WalkOfLargeChunksIsExactWithOneSystemCallAtMostEach) {
+TEST(MmioReadWindow, WalkOfLargeChunksIsExactWithOneSystemCallAtMostEach) {
     std::vector<Bytes> chunks;
     constexpr int kChunks = 40;
     for (int i = 0; i < kChunks; ++i) {
@@ -51,7 +52,7 @@ TEST(MmioLargeReads, WalkOfLargeChunksIsExactWithOneSystemCallAtMostEach) {
 
 // A large read past the end of the file gives what is there; reads and
 // writes after it see the file as it is.
-TEST(MmioLargeReads, ShortAtTheEndAndExactAfterWrites) {
+TEST(MmioReadWindow, ShortAtTheEndAndExactAfterWrites) {
     test::TempDir dir;
     const std::string path = dir.File("short.bin");
     const Bytes content = Pattern(100000);
@@ -78,6 +79,37 @@ TEST(MmioLargeReads, ShortAtTheEndAndExactAfterWrites) {
     Bytes expected = content;
     std::memcpy(expected.data.data() + 40000, "abcd", 4);
     EXPECT_EQ(test::ReadFile(path).data, expected.data);
+}
+
+// A fill starts at the page below the position: the bytes before it are
+// served from the window too, and a position past the end reads nothing.
+TEST(MmioReadWindow, FillsFromAlignedStarts) {
+    test::TempDir dir;
+    const std::string path = dir.File("aligned.bin");
+    const Bytes content = Pattern(10000, 3);
+    test::WriteFile(path, content);
+    HMMIO h = mmioOpen(path.c_str(), nullptr, MMIO_READ);
+    ASSERT_NE(h, nullptr);
+    const std::uint64_t before = mmioSystemCallCount(h);
+    for (std::int32_t at : {4097, 4096, 4095, 9999, 0}) {
+        std::uint8_t byte = 0;
+        ASSERT_EQ(mmioSeek(h, at, MMIO_SEEK_SET), at);
+        ASSERT_EQ(mmioRead(h, &byte, 1), 1) << "at " << at;
+        EXPECT_EQ(byte, content.data[static_cast<std::size_t>(at)]) << "at " << at;
+    }
+    // 4097 fills [4096, 10000); 4095 and 0 fill [0, 10000) once. Each fill
+    // is two reads: the bytes there are, and the one that finds the end.
+    EXPECT_EQ(mmioSystemCallCount(h) - before, 4u);
+    for (std::int32_t at : {10000, 10001, 12287, 12288, 20000}) {
+        std::uint8_t byte = 0;
+        ASSERT_EQ(mmioSeek(h, at, MMIO_SEEK_SET), at);
+        EXPECT_EQ(mmioRead(h, &byte, 1), 0) << "at " << at;
+    }
+    std::vector<std::uint8_t> tail(600);
+    ASSERT_EQ(mmioSeek(h, 9500, MMIO_SEEK_SET), 9500);
+    EXPECT_EQ(mmioRead(h, tail.data(), 600), 500);
+    EXPECT_EQ(std::memcmp(tail.data(), content.bytes() + 9500, 500), 0);
+    mmioClose(h, 0);
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+// Puts a file's position back where it was when the guard was made: the
+// sound functions and the in-place updates leave it unchanged on every way out.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/mmio.h"
+
+namespace avi {
+
+class PositionGuard {
+  public:
+    explicit PositionGuard(HMMIO hmmio) noexcept
+        : hmmio_(hmmio), position_(mmioSeek(hmmio, 0, MMIO_SEEK_CUR)) {}
+    ~PositionGuard() { (void)mmioSeek(hmmio_, position_, MMIO_SEEK_SET); }
+    PositionGuard(const PositionGuard&) = delete;
+    PositionGuard& operator=(const PositionGuard&) = delete;
+
+  private:
+    HMMIO hmmio_;
+    std::int32_t position_;
+};
+
+} // namespace avi
