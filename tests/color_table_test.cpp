@@ -7,37 +7,13 @@
 #include "imaging/toolkit.h"
 #include "support/color_tables.h"
 #include "support/packed_bitmap.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
 using namespace testing_support;
 
-class ColorTables : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        blocks = GlobalBlockCount();
-        objects = GdiObjectCount();
-    }
-    void TearDown() override {
-        for (HGLOBAL b : keep)
-            GlobalFree(b);
-        for (HPALETTE p : palettes)
-            DeleteObject(p);
-        EXPECT_EQ(GlobalBlockCount(), blocks);
-        EXPECT_EQ(GdiObjectCount(), objects);
-    }
-    HGLOBAL Dib(int w, int h, int bits, std::uint32_t clrUsed = 0) {
-        keep.push_back(MakeDib(w, h, bits, clrUsed));
-        return keep.back();
-    }
-    HPALETTE Palette(const std::vector<COLORREF>& colors) {
-        palettes.push_back(MakePalette(colors));
-        return palettes.back();
-    }
-    std::vector<HGLOBAL> keep;
-    std::vector<HPALETTE> palettes;
-    std::size_t blocks = 0, objects = 0;
-};
+using ColorTables = ToolkitFixture;
 
 TEST_F(ColorTables, SetColorTableStopsAtTheTableOrThePalette) {
     // 20-entry palette into an 8-bit table of 16 (biClrUsed): 16 written.

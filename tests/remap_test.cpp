@@ -5,6 +5,7 @@
 #include "imaging/toolkit.h"
 #include "support/color_tables.h"
 #include "support/packed_bitmap.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
@@ -41,32 +42,7 @@ std::vector<std::vector<std::uint8_t>> RawRows(HGLOBAL dib) {
     return rows;
 }
 
-class Remap : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        blocks = GlobalBlockCount();
-        objects = GdiObjectCount();
-    }
-    void TearDown() override {
-        for (HGLOBAL b : keep)
-            GlobalFree(b);
-        for (HPALETTE p : palettes)
-            DeleteObject(p);
-        EXPECT_EQ(GlobalBlockCount(), blocks);
-        EXPECT_EQ(GdiObjectCount(), objects);
-    }
-    HGLOBAL Keep(HGLOBAL b) {
-        keep.push_back(b);
-        return b;
-    }
-    HPALETTE Palette(const std::vector<COLORREF>& colors) {
-        palettes.push_back(MakePalette(colors));
-        return palettes.back();
-    }
-    std::vector<HGLOBAL> keep;
-    std::vector<HPALETTE> palettes;
-    std::size_t blocks = 0, objects = 0;
-};
+using Remap = ToolkitFixture;
 
 TEST_F(Remap, SetColorsFromPaletteStopsAtBiClrUsed) {
     HGLOBAL dib = Keep(DibCreate(2, 2));

@@ -26,14 +26,14 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
             name = name.substr(0, eq);
             hasInlineValue = true;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* known = nullptr;
         for (const auto& option : options)
-            if (name == option.name) spec = &option;
-        if (spec == nullptr) throw UsageError("unknown option --" + name);
-        if (spec->takesValue && !hasInlineValue) {
+            if (name == option.name) known = &option;
+        if (known == nullptr) throw UsageError("unknown option --" + name);
+        if (known->takesValue && !hasInlineValue) {
             if (i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
             value = args[++i];
-        } else if (!spec->takesValue && hasInlineValue) {
+        } else if (!known->takesValue && hasInlineValue) {
             throw UsageError("option --" + name + " takes no value");
         }
         given_.insert(name);
