@@ -145,11 +145,11 @@ void PrintText(const Report& r, std::FILE* out) {
             const WaveFormat& w = s.wave;
             const std::string name = WaveFormatName(w.wFormatTag);
             std::fprintf(out,
-                         "    format: WAVEFORMATEX tag %u%s%s%s, %u channels, %u Hz, %u bits, "
+                         "    format: WAVEFORMATEX tag %u%s%s%s, %u channel%s, %u Hz, %u bits, "
                          "block %u, %u bytes/s\n",
                          w.wFormatTag, name.empty() ? "" : " (", name.c_str(),
-                         name.empty() ? "" : ")", w.nChannels, w.nSamplesPerSec, w.wBitsPerSample,
-                         w.nBlockAlign, w.nAvgBytesPerSec);
+                         name.empty() ? "" : ")", w.nChannels, w.nChannels == 1 ? "" : "s",
+                         w.nSamplesPerSec, w.wBitsPerSample, w.nBlockAlign, w.nAvgBytesPerSec);
         } else {
             std::fprintf(out, "    format: %zu bytes\n", s.stream.format.size());
         }
