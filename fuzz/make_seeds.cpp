@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     logPalette.U16(0x300).U16(4);
     for (int i = 0; i < 4; ++i)
         logPalette.U8(static_cast<std::uint8_t>(i * 60)).U8(7).U8(255).U8(0);
-    Save(out / "palette_form_fuzzer", "one.pal", test::Riff("PAL ", {test::Chunk("data", logPalette)}));
+    Save(out / "palette_form_fuzzer", "one.pal",
+         test::Riff("PAL ", {test::Chunk("data", logPalette)}));
     Save(out / "palette_form_fuzzer", "odd-first.pal",
          test::Riff("PAL ",
                     {test::Chunk("JUNK", test::Pattern(3)), test::Chunk("data", logPalette)}));
