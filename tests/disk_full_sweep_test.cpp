@@ -26,6 +26,7 @@
 #include "platform/global_memory.h"
 #include "support/read_walk.h"
 #include "support/riff_builder.h"
+#include "support/size_limited_child.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -96,27 +97,7 @@ RunReport Write(const Scenario& s, const std::string& path) {
 }
 
 RunReport WriteWithLimit(const Scenario& s, const std::string& path, rlim_t limit) {
-    int channel[2];
-    if (pipe(channel) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        (void)signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{limit, limit};
-        (void)setrlimit(RLIMIT_FSIZE, &size);
-        const RunReport report = Write(s, path);
-        const ssize_t sent = write(channel[1], &report, sizeof report);
-        _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 1);
-    }
-    close(channel[1]);
-    RunReport report;
-    const ssize_t got = read(channel[0], &report, sizeof report);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(got, static_cast<ssize_t>(sizeof report));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child died";
-    return report;
+    return test::RunWithFileSizeLimit<RunReport>(limit, [&] { return Write(s, path); });
 }
 
 // Chunk starts at every depth, and the end of the file; `settled` gets the

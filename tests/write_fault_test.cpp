@@ -20,6 +20,7 @@
 
 #include "avi/file_record.h"
 #include "platform/global_memory.h"
+#include "support/size_limited_child.h"
 #include "support/written_file.h"
 
 namespace {
@@ -66,27 +67,7 @@ RunReport WriteMovie(const std::string& path, bool records) {
 
 // WriteMovie in a child process whose files may not grow beyond `limit`.
 RunReport WriteMovieWithLimit(const std::string& path, bool records, rlim_t limit) {
-    int channel[2];
-    EXPECT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        (void)signal(SIGXFSZ, SIG_IGN);
-        rlimit size{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &size);
-        const RunReport report = WriteMovie(path, records);
-        const ssize_t sent = write(channel[1], &report, sizeof report);
-        _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 1);
-    }
-    close(channel[1]);
-    RunReport report;
-    const ssize_t got = read(channel[0], &report, sizeof report);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(got, static_cast<ssize_t>(sizeof report));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return report;
+    return test::RunWithFileSizeLimit<RunReport>(limit, [&] { return WriteMovie(path, records); });
 }
 
 // Opens whatever is at path for reading; must not crash or leak.
