@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/memory.h"
-#include "platform/mmio.h"
+#include "platform/base/memory.h"
+#include "platform/riff/mmio.h"
 
 struct AVIINDEXENTRY;
 namespace avi {

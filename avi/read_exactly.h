@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/mmio.h"
+#include "platform/riff/mmio.h"
 
 namespace avi {
 

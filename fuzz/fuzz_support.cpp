@@ -6,8 +6,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/global_memory.h"
-#include "platform/mmio.h"
+#include "platform/base/global_memory.h"
+#include "platform/riff/mmio.h"
 
 namespace fuzz {
 

@@ -13,8 +13,8 @@
 #include "imaging/dib.h"
 #include "imaging/stretch.h"
 #include "imaging/transfer.h"
-#include "platform/global_memory.h"
-#include "platform/palette.h"
+#include "platform/base/global_memory.h"
+#include "platform/display/palette.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "imaging/dib.h"
-#include "platform/palette.h"
+#include "platform/display/palette.h"
 
 // Loads the bitmap's colour table with the palette's first entries (at most as
 // many as the table holds); later entries and biClrUsed stay. 1 when done; 0

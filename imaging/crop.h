@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "imaging/dib.h"
-#include "platform/palette.h"
-#include "platform/rect.h"
+#include "platform/display/palette.h"
+#include "platform/display/rect.h"
 
 // The smallest rectangle holding every occupied pixel. Bitmaps other than 8-bit
 // are not examined (empty rectangle, result 1). 0, with the rectangle empty,

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/palette.h"
+#include "platform/display/palette.h"
 
 // Makes the palette current (0 clears it). The palette stays the caller's.
 void PaletteSetCurrent(HPALETTE palette) noexcept;

@@ -1,20 +1,5 @@
 #include "imaging/dib.h"
 
-std::uint16_t DibColorTableSize(const BITMAPINFOHEADER* header) noexcept {
-    if (header->biClrUsed != 0)
-        return static_cast<std::uint16_t>((header->biClrUsed & 0xFFFFu) * 4u);
-    switch (header->biBitCount) {
-    case 1:
-        return 8;
-    case 4:
-        return 64;
-    case 8:
-        return 1024;
-    default:
-        return 0;
-    }
-}
-
 std::uint16_t DibRowLength(const BITMAPINFOHEADER* header) noexcept {
     const std::uint32_t width = static_cast<std::uint16_t>(header->biWidth);
     const auto bits = static_cast<std::uint16_t>(width * header->biBitCount);

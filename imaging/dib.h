@@ -2,22 +2,12 @@
 // colour table and the pixel rows.
 //
 //   offset                        content
-//   0                             BITMAPINFOHEADER (40 bytes, fields below)
+//   0                             BITMAPINFOHEADER (40 bytes)
 //   biSize                        colour table, DibColorTableSize bytes of RGBQUAD
 //   biSize + colour-table size    pixel rows, bottom row of the image first
 //
-//   BITMAPINFOHEADER  offset  size
-//     biSize               0     4  distance from the block start to the colour table
-//     biWidth              4     4  pixels per row (signed)
-//     biHeight             8     4  rows (signed, positive: bottom row first)
-//     biPlanes            12     2
-//     biBitCount          14     2  1, 4, 8 or 24
-//     biCompression       16     4  0: uncompressed
-//     biSizeImage         20     4
-//     biXPelsPerMeter     24     4
-//     biYPelsPerMeter     28     4
-//     biClrUsed           32     4  colour-table entries; 0: the bit count's default
-//     biClrImportant      36     4
+// The header and colour-table records, and the colour-table size rule, are
+// those of platform/base/bitmap_format.h.
 //
 // Rows are (biWidth x biBitCount + 31) / 32 x 4 bytes, worked out in 16-bit
 // arithmetic from the low 16 bits of biWidth, so the toolkit handles rows of
@@ -28,46 +18,11 @@
 
 #include <cstdint>
 
-#include "platform/global_memory.h"
-
-struct BITMAPINFOHEADER {
-    std::uint32_t biSize;
-    std::int32_t biWidth;
-    std::int32_t biHeight;
-    std::uint16_t biPlanes;
-    std::uint16_t biBitCount;
-    std::uint32_t biCompression;
-    std::uint32_t biSizeImage;
-    std::int32_t biXPelsPerMeter;
-    std::int32_t biYPelsPerMeter;
-    std::uint32_t biClrUsed;
-    std::uint32_t biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
-
-struct RGBQUAD {
-    std::uint8_t rgbBlue;
-    std::uint8_t rgbGreen;
-    std::uint8_t rgbRed;
-    std::uint8_t rgbReserved;
-};
-static_assert(sizeof(RGBQUAD) == 4);
-
-// bmiColors holds the colour table's entries; the array is declared with one.
-struct BITMAPINFO {
-    BITMAPINFOHEADER bmiHeader;
-    RGBQUAD bmiColors[1];
-};
-
-inline constexpr std::uint32_t BI_RGB = 0;
+#include "platform/base/bitmap_format.h"
+#include "platform/base/global_memory.h"
 
 // Widest row the 16-bit row arithmetic covers, in bits.
 inline constexpr std::uint32_t kDibMaxRowBits = 65504;
-
-// Size of the colour table in bytes: 4 x the low 16 bits of biClrUsed (in 16
-// bits) when biClrUsed is not 0, otherwise 8, 64 or 1024 for 1, 4 or 8 bits
-// and 0 for any other bit count.
-[[nodiscard]] std::uint16_t DibColorTableSize(const BITMAPINFOHEADER* header) noexcept;
 
 // Row length in bytes, in 16-bit unsigned arithmetic from the low 16 bits of
 // biWidth (meaningful for rows of at most kDibMaxRowBits bits).

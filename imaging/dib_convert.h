@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "imaging/dib.h"
-#include "platform/device_context.h"
-#include "platform/palette.h"
+#include "platform/display/device_context.h"
+#include "platform/display/palette.h"
 
 // A new packed bitmap of the device bitmap's pixels: biCompression as given,
 // bitCount bits per pixel (0: the device bitmap's planes x bits per pixel),

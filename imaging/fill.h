@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "imaging/dib.h"
-#include "platform/palette.h"
+#include "platform/display/palette.h"
 
 // Sets every pixel to the palette's index nearest to white (flag not 0) or
 // black (flag 0): 1 and 4-bit rows in whole bytes up to their last pixel,

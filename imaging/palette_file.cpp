@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/dos_file.h"
-#include "platform/global_memory.h"
+#include "platform/display/dos_file.h"
+#include "platform/base/global_memory.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Palettes read from RIFF palette forms, in a file or in a "PALETTE" resource.
 #pragma once
 
-#include "platform/palette.h"
-#include "platform/resources.h"
+#include "platform/display/palette.h"
+#include "platform/display/resources.h"
 
 // The palette of the form's last `data` chunk, or 0 (no such file, not a
 // palette form, no `data` chunk, or a last `data` chunk that cannot be used).

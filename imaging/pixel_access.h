@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "imaging/dib.h"
-#include "platform/palette.h"
+#include "platform/display/palette.h"
 
 // The pixel's colour: its index looked up in the palette, or in the bitmap's
 // own colour table for palette 0. White (0xFFFFFF) for a handle of 0, a point

@@ -5,7 +5,7 @@
 // exclusive.)
 #pragma once
 
-#include "platform/rect.h"
+#include "platform/display/rect.h"
 
 // 1 when right < left or bottom < top, else 0.
 [[nodiscard]] int RectIsEmpty(const RECT* rect) noexcept;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "imaging/dib.h"
-#include "platform/palette.h"
+#include "platform/display/palette.h"
 
 // Copies the palette's first entries into the colour table: at most biClrUsed
 // of them, or 2 to the power of the bit count without biClrUsed (none for 16

@@ -5,7 +5,7 @@
 #include "imaging/dib.h"
 #include "imaging/row_kernels.h"
 #include "imaging/transfer.h"
-#include "platform/rect.h"
+#include "platform/display/rect.h"
 
 namespace {
 

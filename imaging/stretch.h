@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "platform/gdi_objects.h"
-#include "platform/global_memory.h"
+#include "platform/display/gdi_objects.h"
+#include "platform/base/global_memory.h"
 
 // Transfers the source rectangle (sourceX, sourceY, sourceWidth x
 // sourceHeight) into the destination rectangle (x, y, width x height),

@@ -5,8 +5,8 @@
 #include "imaging/dib.h"
 #include "imaging/rectangles.h"
 #include "imaging/row_kernels.h"
-#include "platform/palette.h"
-#include "platform/rect.h"
+#include "platform/display/palette.h"
+#include "platform/display/rect.h"
 
 namespace {
 

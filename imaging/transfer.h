@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/gdi_objects.h"
-#include "platform/global_memory.h"
+#include "platform/display/gdi_objects.h"
+#include "platform/base/global_memory.h"
 
 // Transfer modes; any value from 6 to 255 copies like XFER_COPY.
 inline constexpr std::uint16_t XFER_COPY = 0;        // d = s

@@ -17,8 +17,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/global_memory.h"
-#include "platform/mmio.h"
+#include "platform/base/global_memory.h"
+#include "platform/riff/mmio.h"
 #include "support/read_walk.h"
 #include "support/sample_files.h"
 #include "support/temp_dir.h"

@@ -23,7 +23,7 @@
 #include <zebavi40.h>
 
 #include "avi/file_record.h"
-#include "platform/global_memory.h"
+#include "platform/base/global_memory.h"
 #include "support/read_walk.h"
 #include "support/riff_builder.h"
 #include "support/size_limited_child.h"

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "platform/gdi_objects.h"
-#include "platform/global_memory.h"
-#include "platform/palette.h"
-#include "platform/rect.h"
+#include "platform/display/gdi_objects.h"
+#include "platform/base/global_memory.h"
+#include "platform/display/palette.h"
+#include "platform/display/rect.h"
 #include "support/packed_bitmap.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/dos_file.h"
+#include "platform/display/dos_file.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and the window is left as it was.
 #include <gtest/gtest.h>
 
-#include "platform/mmio.h"
+#include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
 namespace {

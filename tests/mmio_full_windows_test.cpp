@@ -3,7 +3,7 @@
 // disk are the bytes written.
 #include <gtest/gtest.h>
 
-#include "platform/mmio.h"
+#include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
 namespace {

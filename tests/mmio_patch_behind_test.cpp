@@ -2,7 +2,7 @@
 // window) is written straight to the file; the window stays where it was.
 #include <gtest/gtest.h>
 
-#include "platform/mmio.h"
+#include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/mmio.h"
+#include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/mmio.h"
+#include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
 namespace {

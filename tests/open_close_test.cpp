@@ -9,7 +9,7 @@
 
 #include "avi/file_record.h"
 #include "avi/index.h"
-#include "platform/mmio.h"
+#include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
 namespace {

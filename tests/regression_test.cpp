@@ -4,7 +4,7 @@
 
 #include <zebavi40.h>
 
-#include "platform/mmio.h"
+#include "platform/riff/mmio.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/resources.h"
+#include "platform/display/resources.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <zebavi40.h>
 
 #include "avi/file_record.h"
-#include "platform/global_memory.h"
+#include "platform/base/global_memory.h"
 #include "support/size_limited_child.h"
 #include "support/written_file.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/dib.h"
-#include "platform/palette.h"
+#include "platform/display/palette.h"
 
 namespace testing_support {
 

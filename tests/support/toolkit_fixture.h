@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "platform/gdi_objects.h"
-#include "platform/global_memory.h"
+#include "platform/display/gdi_objects.h"
+#include "platform/base/global_memory.h"
 #include "support/packed_bitmap.h"
 
 namespace testing_support {

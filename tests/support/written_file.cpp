@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <sys/wait.h>
 
-#include "platform/global_memory.h"
-#include "platform/mmio.h"
+#include "platform/base/global_memory.h"
+#include "platform/riff/mmio.h"
 
 namespace test {
 

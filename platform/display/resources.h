@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "platform/global_memory.h"
+#include "platform/base/global_memory.h"
 
 using HINSTANCE = platform::Handle;
 using HRSRC = platform::Handle;

@@ -1,4 +1,4 @@
-#include "platform/rect.h"
+#include "platform/display/rect.h"
 
 #include <algorithm>
 

@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/handle_table.h"
+#include "platform/base/handle_table.h"
 
 using HGDIOBJ = platform::Handle;
 using HPALETTE = platform::Handle;

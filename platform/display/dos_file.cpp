@@ -1,11 +1,11 @@
-#include "platform/dos_file.h"
+#include "platform/display/dos_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/handle_table.h"
+#include "platform/base/handle_table.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/global_memory.h"
+#include "platform/base/global_memory.h"
 
 // A new moveable, zero-filled block; 0 when none can be had.
 [[nodiscard]] HGLOBAL MemAlloc(std::uint32_t size) noexcept;

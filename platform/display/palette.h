@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi_objects.h"
+#include "platform/display/gdi_objects.h"
 
 using COLORREF = std::uint32_t;
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/handle_table.h"
+#include "platform/base/handle_table.h"
 
 using HGLOBAL = platform::Handle;
 

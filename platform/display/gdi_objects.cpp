@@ -1,9 +1,9 @@
-#include "platform/gdi_objects.h"
+#include "platform/display/gdi_objects.h"
 
 #include <cstring>
 #include <new>
 
-#include "platform/palette.h"
+#include "platform/display/palette.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/device_context.h"
+#include "platform/display/device_context.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "platform/palette.h"
+#include "platform/display/palette.h"
 
 namespace {
 

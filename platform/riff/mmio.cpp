@@ -12,7 +12,7 @@
 // not hold bypass it too, bringing the next 4 KiB into the window in the same
 // system call. An I/O error is sticky: every later write and the close report
 // failure.
-#include "platform/mmio.h"
+#include "platform/riff/mmio.h"
 
 #include <algorithm>
 #include <atomic>

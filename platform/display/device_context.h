@@ -30,9 +30,9 @@
 
 #include <cstdint>
 
-#include "imaging/dib.h"
-#include "platform/gdi_objects.h"
-#include "platform/handle_table.h"
+#include "platform/base/bitmap_format.h"
+#include "platform/display/gdi_objects.h"
+#include "platform/base/handle_table.h"
 
 using HDC = platform::Handle;
 using HWND = platform::Handle;

@@ -1,11 +1,11 @@
-#include "platform/resources.h"
+#include "platform/display/resources.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "platform/handle_table.h"
+#include "platform/base/handle_table.h"
 
 namespace {
 
