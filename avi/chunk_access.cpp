@@ -18,7 +18,7 @@
 #include "avi/position_guard.h"
 #include "avi/read_exactly.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::int32_t UpdateSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream
     return mmioWrite(file->hmmioFile, buffer, count) == count ? AVI_WRITE_OK : AVI_WRITE_FAILED;
 }
 
-} // namespace avi
+} // namespace zebavi::avi

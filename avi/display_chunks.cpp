@@ -9,7 +9,7 @@
 #include "avi/entry_points.h"
 #include "avi/read_exactly.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::int32_t DispGetData(HMMIO hmmio, std::uint16_t n, void* buffer, std::int32_
     return ReadExactly(hmmio, buffer, count) ? 1 : 0;
 }
 
-} // namespace avi
+} // namespace zebavi::avi

@@ -8,7 +8,7 @@
 
 #include "avi/file_record.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 // open_close.cpp
 AVIFILEREC* Open(const char* fileName, std::uint32_t openFlags, void* mainHeader,
@@ -64,4 +64,4 @@ std::int32_t UpdateStreamHeader(AVIFILEREC* file, std::uint16_t stream, const vo
 std::int32_t UpdateStreamFormat(AVIFILEREC* file, std::uint16_t stream, const void* buffer,
                                 std::int32_t count) noexcept;
 
-} // namespace avi
+} // namespace zebavi::avi

@@ -8,6 +8,8 @@
 
 #include "avi/entry_points.h"
 
+namespace avi = zebavi::avi;
+
 namespace {
 
 template <typename Result, typename Body>
@@ -149,7 +151,7 @@ ZEBAVI40_API int32_t AVIGETDISPCHUNK(AVIFILEREC* file, uint16_t n, void* buffer,
 
 } // extern "C"
 
-namespace avi {
+namespace zebavi::avi {
 
 template <typename Function>
 constexpr void (*Address(Function* function))() {
@@ -179,4 +181,4 @@ const ExportEntry kExportTable[] = {
 };
 const std::size_t kExportCount = sizeof(kExportTable) / sizeof(kExportTable[0]);
 
-} // namespace avi
+} // namespace zebavi::avi

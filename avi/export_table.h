@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace avi {
+namespace zebavi::avi {
 
 struct ExportEntry {
     std::uint16_t ordinal;
@@ -17,4 +17,4 @@ struct ExportEntry {
 extern const ExportEntry kExportTable[];
 extern const std::size_t kExportCount;
 
-} // namespace avi
+} // namespace zebavi::avi

@@ -9,10 +9,10 @@
 #include "platform/base/memory.h"
 #include "platform/riff/mmio.h"
 
+namespace zebavi::avi {
+
 struct AVIINDEXENTRY;
-namespace avi {
 class IndexLookup;
-}
 
 // Write states of a created file; a file opened for reading stays in AVISTATE_HEADER.
 inline constexpr std::int16_t AVISTATE_HEADER = 0;     // inside hdrl, after avih
@@ -35,24 +35,29 @@ inline constexpr FOURCC FOURCC_idx1 = MakeFourCC('i', 'd', 'x', '1');
 inline constexpr FOURCC FOURCC_JUNK = MakeFourCC('J', 'U', 'N', 'K');
 inline constexpr FOURCC FOURCC_DISP = MakeFourCC('D', 'I', 'S', 'P');
 
+} // namespace zebavi::avi
+
+// The record type is named in the C header, so it lives outside the namespace.
 struct AVIFILEREC {
-    HGLOBAL hRecord;               // the block holding this record
-    std::int16_t wState;           // AVISTATE_*
-    std::uint32_t dwOpenFlags;     // the host's open flags, stored when the open succeeds
-    HMMIO hmmioFile;               // the file's chunk-services handle
-    MMCKINFO ckRiff;               // RIFF form of type "AVI "
-    MMCKINFO ckList;               // LIST hdrl or movi
-    MMCKINFO ckStreamList;         // LIST strl
-    std::uint16_t wStreamCount;    // streams created so far
-    std::uint32_t dwMoviOffset;    // file offset of the movi list's type
-    HGLOBAL hIndex;                // chunk index block, 0 while there is none
-    AVIINDEXENTRY* lpIndex;        // its entries, while locked
-    std::uint32_t dwIndexCount;    // entries in use
-    std::uint32_t dwIndexCapacity; // entries the block holds
-    std::uint16_t fInterleaved;    // AVIWRITERECORD writes "rec " lists
-    std::uint16_t fAlignRecords;   // records padded to 2048 bytes; set by no function
-    avi::IndexLookup* pLookup;     // per-prefix positions of the index, built on first use
+    zebavi::HGLOBAL hRecord;             // the block holding this record
+    std::int16_t wState;                 // AVISTATE_*
+    std::uint32_t dwOpenFlags;           // the host's open flags, stored when the open succeeds
+    zebavi::HMMIO hmmioFile;             // the file's chunk-services handle
+    zebavi::MMCKINFO ckRiff;             // RIFF form of type "AVI "
+    zebavi::MMCKINFO ckList;             // LIST hdrl or movi
+    zebavi::MMCKINFO ckStreamList;       // LIST strl
+    std::uint16_t wStreamCount;          // streams created so far
+    std::uint32_t dwMoviOffset;          // file offset of the movi list's type
+    zebavi::HGLOBAL hIndex;              // chunk index block, 0 while there is none
+    zebavi::avi::AVIINDEXENTRY* lpIndex; // its entries, while locked
+    std::uint32_t dwIndexCount;          // entries in use
+    std::uint32_t dwIndexCapacity;       // entries the block holds
+    std::uint16_t fInterleaved;          // AVIWRITERECORD writes "rec " lists
+    std::uint16_t fAlignRecords;         // records padded to 2048 bytes; set by no function
+    zebavi::avi::IndexLookup* pLookup;   // per-prefix positions of the index, built on first use
 };
+
+namespace zebavi::avi {
 
 // The id of a stream data chunk on the writing side: '0', then
 // (0x2F + stream) mod 256, then the two kind characters.
@@ -72,3 +77,5 @@ constexpr std::uint16_t ReadingStreamPrefix(std::uint16_t stream) noexcept {
     const auto second = static_cast<std::uint16_t>('0' + leading % 10);
     return static_cast<std::uint16_t>(first | (second << 8));
 }
+
+} // namespace zebavi::avi

@@ -13,7 +13,7 @@
 #include "avi/entry_points.h"
 #include "avi/position_guard.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::int32_t UpdateStreamFormat(AVIFILEREC* file, std::uint16_t stream, const vo
     return UpdateStreamChunk(file, stream, FOURCC_strf, buffer, count);
 }
 
-} // namespace avi
+} // namespace zebavi::avi

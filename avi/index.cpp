@@ -8,6 +8,8 @@
 
 #include "avi/index_lookup.h"
 
+namespace zebavi::avi {
+
 namespace {
 
 constexpr std::uint32_t kEntrySize = sizeof(AVIINDEXENTRY);
@@ -241,3 +243,5 @@ std::int32_t IndexFindById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcep
     if (!found) return -1;
     return static_cast<std::int32_t>(file->lpIndex[position].dwChunkOffset);
 }
+
+} // namespace zebavi::avi

@@ -18,6 +18,8 @@
 
 #include "avi/file_record.h"
 
+namespace zebavi::avi {
+
 struct AVIINDEXENTRY {
     FOURCC ckid;
     std::uint32_t dwFlags;
@@ -48,3 +50,5 @@ void IndexFree(AVIFILEREC* file) noexcept;
                                              std::uint16_t* kind, std::uint32_t* offset) noexcept;
 // Absolute offset of the n-th entry (from 0) with exactly this id, or -1.
 [[nodiscard]] std::int32_t IndexFindById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept;
+
+} // namespace zebavi::avi

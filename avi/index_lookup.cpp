@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace avi {
+namespace zebavi::avi {
 
 namespace {
 
@@ -89,4 +89,4 @@ void IndexLookup::Appended(const AVIINDEXENTRY& entry, std::uint32_t position) n
     }
 }
 
-} // namespace avi
+} // namespace zebavi::avi

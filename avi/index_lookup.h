@@ -11,7 +11,7 @@
 
 #include "avi/index.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 class IndexLookup {
   public:
@@ -44,4 +44,4 @@ class IndexLookup {
     bool idBuilt_ = false;
 };
 
-} // namespace avi
+} // namespace zebavi::avi

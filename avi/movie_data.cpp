@@ -24,7 +24,7 @@
 #include "avi/entry_points.h"
 #include "avi/index.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::int32_t WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t 
     return AVI_WRITE_OK;
 }
 
-} // namespace avi
+} // namespace zebavi::avi

@@ -18,7 +18,7 @@
 #include "avi/entry_points.h"
 #include "avi/index.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::int32_t Close(AVIFILEREC* file) noexcept {
     return 0;
 }
 
-} // namespace avi
+} // namespace zebavi::avi

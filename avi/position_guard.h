@@ -6,7 +6,7 @@
 
 #include "platform/riff/mmio.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 class PositionGuard {
   public:
@@ -21,4 +21,4 @@ class PositionGuard {
     std::int32_t position_;
 };
 
-} // namespace avi
+} // namespace zebavi::avi

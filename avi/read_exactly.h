@@ -6,7 +6,7 @@
 
 #include "platform/riff/mmio.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 // True when exactly count bytes were read. mmioRead reports failure as -1, so
 // a count of -1 would otherwise compare equal to a failed read: a negative
@@ -15,4 +15,4 @@ namespace avi {
     return count >= 0 && mmioRead(hmmio, buffer, count) == count;
 }
 
-} // namespace avi
+} // namespace zebavi::avi

@@ -9,7 +9,7 @@
 
 #include "avi/entry_points.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::int32_t WriteStreamFormat(AVIFILEREC* file, const void* format, std::int32_
     return AVI_WRITE_OK;
 }
 
-} // namespace avi
+} // namespace zebavi::avi

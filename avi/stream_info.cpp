@@ -16,7 +16,7 @@
 #include "avi/entry_points.h"
 #include "avi/read_exactly.h"
 
-namespace avi {
+namespace zebavi::avi {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::int32_t GetStreamData(AVIFILEREC* file, std::uint16_t stream, void* buffer,
     return ReadStreamChunk(file, stream, FOURCC_strd, buffer, count);
 }
 
-} // namespace avi
+} // namespace zebavi::avi

@@ -1,7 +1,7 @@
 // The AVI file core against baselines measured in the same run:
 //   OpenWithIdx1      AVIOPEN of a file whose idx1 has 1,000,000 entries / read() of the same bytes
 //   RebuildIndex      AVIOPEN rebuilding the index of a 100,000-chunk movie list / read() of it
-//   IndexAppend       cost per append at 1,000,000 entries / at 10,000 (flat: near 1)
+//   avi::IndexAppend       cost per append at 1,000,000 entries / at 10,000 (flat: near 1)
 //   FindByStream      cost per in-order lookup at 1,000,000 entries / at 1,000 (flat: near 1)
 // Counters: "ratio" is baseline time / measured time (1 = as fast as the baseline)
 // for the first two, and per-item cost / the small case's per-item cost for the last two.
@@ -19,6 +19,8 @@
 
 #include "avi/file_record.h"
 #include "avi/index.h"
+
+using namespace zebavi;
 
 namespace {
 
@@ -124,7 +126,7 @@ void RebuildIndex(benchmark::State& state) {
     OpenAgainstPlainRead(state, path);
 }
 
-// Seconds per IndexAppend while the index grows from `from` to `from + batch` entries.
+// Seconds per avi::IndexAppend while the index grows from `from` to `from + batch` entries.
 double AppendSeconds(std::uint32_t from, std::uint32_t batch) {
     MainAVIHeader header{};
     AVIFILEREC* file =
@@ -134,12 +136,12 @@ double AppendSeconds(std::uint32_t from, std::uint32_t batch) {
     ck.cksize = 16;
     for (std::uint32_t i = 0; i < from; ++i) {
         ck.dwDataOffset = 2048 + 24 * i;
-        (void)IndexAppend(file, &ck, 0);
+        (void)avi::IndexAppend(file, &ck, 0);
     }
     const auto start = Clock::now();
     for (std::uint32_t i = 0; i < batch; ++i) {
         ck.dwDataOffset = 2048 + 24 * (from + i);
-        (void)IndexAppend(file, &ck, 0);
+        (void)avi::IndexAppend(file, &ck, 0);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     AVICLOSE(file);
@@ -165,12 +167,12 @@ double FindSeconds(const std::string& path, std::uint32_t entries, std::uint32_t
     MainAVIHeader header;
     AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &header, sizeof header);
     std::uint32_t offset = 0;
-    (void)IndexFindByStream(file, 0, 0, nullptr, nullptr, nullptr, &offset); // tables built
+    (void)avi::IndexFindByStream(file, 0, 0, nullptr, nullptr, nullptr, &offset); // tables built
     const auto start = Clock::now();
     std::uint32_t sum = 0;
     for (std::uint32_t n = entries - batch; n < entries; ++n) {
-        (void)IndexFindByStream(file, 0, static_cast<std::int32_t>(n), nullptr, nullptr, nullptr,
-                                &offset);
+        (void)avi::IndexFindByStream(file, 0, static_cast<std::int32_t>(n), nullptr, nullptr,
+                                     nullptr, &offset);
         sum += offset;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -17,6 +17,8 @@
 
 #include "imaging/toolkit.h"
 
+using namespace zebavi;
+
 namespace {
 
 constexpr std::uint8_t kKey = 255;

@@ -18,6 +18,8 @@
 
 #include "imaging/toolkit.h"
 
+using namespace zebavi;
+
 namespace {
 
 constexpr int kSize = 2048;

@@ -9,7 +9,7 @@
 #include "platform/base/global_memory.h"
 #include "platform/riff/mmio.h"
 
-namespace fuzz {
+namespace zebavi::fuzz {
 
 namespace {
 
@@ -66,4 +66,4 @@ void Require(bool condition, const char* what) {
     std::abort();
 }
 
-} // namespace fuzz
+} // namespace zebavi::fuzz

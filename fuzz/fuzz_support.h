@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fuzz {
+namespace zebavi::fuzz {
 
 // Writes the bytes to this process's scratch file (in /dev/shm when there is
 // one) and returns its name; the file is removed when the process exits.
@@ -24,6 +24,6 @@ void CheckReleased(const Holdings& before);
 // Aborts when `condition` is false, with the message on stderr.
 void Require(bool condition, const char* what);
 
-} // namespace fuzz
+} // namespace zebavi::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

@@ -14,6 +14,8 @@
 #include "support/riff_builder.h"
 #include "support/sample_files.h"
 
+using namespace zebavi;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,6 +5,8 @@
 #include "fuzz_support.h"
 #include "support/read_walk.h"
 
+using namespace zebavi;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz::Holdings before = fuzz::Current();
     const char* path = fuzz::WriteScratchFile(data, size);

@@ -10,6 +10,8 @@
 #include "fuzz_support.h"
 #include "imaging/toolkit.h"
 
+using namespace zebavi;
+
 namespace {
 
 std::int16_t Signed(const std::uint8_t* p) {

@@ -8,6 +8,8 @@
 #include "fuzz_support.h"
 #include "imaging/toolkit.h"
 
+using namespace zebavi;
+
 namespace {
 
 std::vector<PALETTEENTRY> Entries(HPALETTE palette) {

@@ -10,6 +10,8 @@
 
 #include "fuzz_support.h"
 
+using namespace zebavi;
+
 namespace {
 
 bool Run(const std::filesystem::path& path) {

@@ -16,6 +16,8 @@
 #include "platform/base/global_memory.h"
 #include "platform/display/palette.h"
 
+using namespace zebavi;
+
 namespace {
 
 // Takes little-endian values from the front of the input; zeros once it is used up.

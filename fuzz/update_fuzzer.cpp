@@ -11,6 +11,8 @@
 #include "avi/file_record.h"
 #include "fuzz_support.h"
 
+using namespace zebavi;
+
 namespace {
 
 constexpr std::int32_t kCounts[] = {0, 1, 40, 56, 57, 256, -1};

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zebavi {
+
 namespace {
 
 // The colour table of a locked bitmap and its entry count (DibColorTableSize
@@ -157,3 +159,5 @@ std::int16_t ColorEntriesFindNearest(HGLOBAL entries, std::int16_t count, COLORR
     GlobalUnlock(entries);
     return best;
 }
+
+} // namespace zebavi

@@ -13,6 +13,8 @@
 #include "imaging/dib.h"
 #include "platform/display/palette.h"
 
+namespace zebavi {
+
 // Loads the bitmap's colour table with the palette's first entries (at most as
 // many as the table holds); later entries and biClrUsed stay. 1 when done; 0
 // for a handle of 0, a refused bitmap, or no temporary block.
@@ -44,3 +46,5 @@ int DibCopyColorTable(HGLOBAL destination, HGLOBAL source) noexcept;
 // block's size are not read. -1 for a block handle of 0 or one that cannot be locked.
 [[nodiscard]] std::int16_t ColorEntriesFindNearest(HGLOBAL entries, std::int16_t count,
                                                    COLORREF color) noexcept;
+
+} // namespace zebavi

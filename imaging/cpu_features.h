@@ -2,6 +2,8 @@
 // pixel loops can pick a wider kernel per call (never per pixel).
 #pragma once
 
+namespace zebavi {
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZEBAVI_HAVE_AVX2_KERNELS 1
 #endif
@@ -14,3 +16,5 @@
     return false;
 #endif
 }
+
+} // namespace zebavi

@@ -12,6 +12,8 @@
 #include "imaging/rectangles.h"
 #include "imaging/transfer.h"
 
+namespace zebavi {
+
 namespace {
 
 constexpr std::int16_t kBlankSize = 10;
@@ -215,3 +217,5 @@ int DibIsOccupied(HGLOBAL dib) noexcept {
     DeleteObject(palette);
     return RectIsEmpty(&r) ? 0 : 1;
 }
+
+} // namespace zebavi

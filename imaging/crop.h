@@ -11,6 +11,8 @@
 #include "platform/display/palette.h"
 #include "platform/display/rect.h"
 
+namespace zebavi {
+
 // The smallest rectangle holding every occupied pixel. Bitmaps other than 8-bit
 // are not examined (empty rectangle, result 1). 0, with the rectangle empty,
 // for a handle of 0 or a bitmap whose block is smaller than its header claims.
@@ -33,3 +35,5 @@ int DibFindOccupiedRect(HGLOBAL dib, RECT* occupied, HPALETTE palette) noexcept;
 // 1 when the bitmap has an occupied pixel, judged with a palette made from its
 // own colour table; 0 otherwise.
 [[nodiscard]] int DibIsOccupied(HGLOBAL dib) noexcept;
+
+} // namespace zebavi

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace zebavi {
+
 namespace {
 
 std::atomic<HPALETTE> hCurrentPalette{0};
@@ -17,3 +19,5 @@ std::uint32_t PaletteNearestIndex(COLORREF color) noexcept {
     const HPALETTE palette = hCurrentPalette.load(std::memory_order_acquire);
     return palette == 0 ? 0 : GetNearestPaletteIndex(palette, color);
 }
+
+} // namespace zebavi

@@ -1,5 +1,7 @@
 #include "imaging/dib.h"
 
+namespace zebavi {
+
 std::uint16_t DibRowLength(const BITMAPINFOHEADER* header) noexcept {
     const std::uint32_t width = static_cast<std::uint16_t>(header->biWidth);
     const auto bits = static_cast<std::uint16_t>(width * header->biBitCount);
@@ -64,3 +66,5 @@ DibLock::DibLock(HGLOBAL dib) noexcept : dib_(dib) {
 DibLock::~DibLock() {
     if (bytes_ != nullptr) GlobalUnlock(dib_);
 }
+
+} // namespace zebavi

@@ -21,6 +21,8 @@
 #include "platform/base/bitmap_format.h"
 #include "platform/base/global_memory.h"
 
+namespace zebavi {
+
 // Widest row the 16-bit row arithmetic covers, in bits.
 inline constexpr std::uint32_t kDibMaxRowBits = 65504;
 
@@ -84,3 +86,5 @@ class DibLock {
     BITMAPINFOHEADER* header_ = nullptr;
     std::uint32_t size_ = 0;
 };
+
+} // namespace zebavi

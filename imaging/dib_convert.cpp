@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace zebavi {
+
 namespace {
 
 // Holds the screen's context with a palette selected and realised; selects
@@ -109,3 +111,5 @@ HBITMAP DibToBitmap(HGLOBAL dib, HPALETTE palette) noexcept {
     return CreateDIBitmap(screen.Get(), lock.Header(), CBM_INIT, lock.Bytes() + layout.pixelOffset,
                           reinterpret_cast<const BITMAPINFO*>(lock.Bytes()), DIB_RGB_COLORS);
 }
+
+} // namespace zebavi

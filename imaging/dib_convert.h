@@ -8,6 +8,8 @@
 #include "platform/display/device_context.h"
 #include "platform/display/palette.h"
 
+namespace zebavi {
+
 // A new packed bitmap of the device bitmap's pixels: biCompression as given,
 // bitCount bits per pixel (0: the device bitmap's planes x bits per pixel),
 // the colour table and rows as GetDIBits writes them with the palette realised
@@ -21,3 +23,5 @@
 // palette realised for the call when one is given. 0 for a handle of 0, a
 // block smaller than its header claims, or a bitmap the platform cannot make.
 [[nodiscard]] HBITMAP DibToBitmap(HGLOBAL dib, HPALETTE palette) noexcept;
+
+} // namespace zebavi

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace zebavi {
+
 HGLOBAL DibAllocate(BITMAPINFOHEADER header) noexcept {
     if (header.biWidth < 0 || header.biHeight < 0) return 0;
     const std::uint64_t rowBits =
@@ -39,3 +41,5 @@ HGLOBAL DibCreate(std::uint16_t width, std::uint16_t height) noexcept {
     header.biClrUsed = kDibCreateColors;
     return DibAllocate(header);
 }
+
+} // namespace zebavi

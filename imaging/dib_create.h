@@ -6,6 +6,8 @@
 
 #include "imaging/dib.h"
 
+namespace zebavi {
+
 // Colour-table entries of the bitmaps DibCreate makes.
 inline constexpr std::uint32_t kDibCreateColors = 236;
 
@@ -22,3 +24,5 @@ inline constexpr std::uint32_t kDibCreateColors = 236;
 // than 65504 bits (beyond the 16-bit row arithmetic), for a negative biWidth
 // or biHeight, or when the size does not fit 32 bits.
 [[nodiscard]] HGLOBAL DibAllocate(BITMAPINFOHEADER header) noexcept;
+
+} // namespace zebavi

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace zebavi {
+
 void MemFill(std::uint8_t value, std::uint16_t count, void* destination) noexcept {
     if (count != 0) std::memset(destination, value, count);
 }
@@ -53,3 +55,5 @@ void DibFill(HGLOBAL dib, HPALETTE palette, int white) noexcept {
         MemFill(fill, static_cast<std::uint16_t>(bytesPerRow),
                 pixels + std::size_t{row} * rowLength);
 }
+
+} // namespace zebavi

@@ -6,6 +6,8 @@
 #include "imaging/dib.h"
 #include "platform/display/palette.h"
 
+namespace zebavi {
+
 // Sets every pixel to the palette's index nearest to white (flag not 0) or
 // black (flag 0): 1 and 4-bit rows in whole bytes up to their last pixel,
 // 8-bit rows whole with their alignment bytes, 24-bit rows three bytes per
@@ -17,3 +19,5 @@ void DibFill(HGLOBAL dib, HPALETTE palette, int white) noexcept;
 
 // Writes value into count bytes from destination.
 void MemFill(std::uint8_t value, std::uint16_t count, void* destination) noexcept;
+
+} // namespace zebavi

@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/display/dos_file.h"
 #include "platform/base/global_memory.h"
+#include "platform/display/dos_file.h"
+
+namespace zebavi {
 
 namespace {
 
@@ -152,3 +154,5 @@ HPALETTE PaletteLoadResource(HINSTANCE instance, const char* name) noexcept {
     FreeResource(loaded);
     return palette;
 }
+
+} // namespace zebavi

@@ -1,5 +1,7 @@
 #include "imaging/pixel_access.h"
 
+namespace zebavi {
+
 namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
@@ -55,3 +57,5 @@ void DibSetPixelColor(HGLOBAL dib, std::int16_t x, std::int16_t y, HPALETTE pale
         *byte = static_cast<std::uint8_t>(((index & 0x0F) << 4) | (*byte & 0x0F));
     }
 }
+
+} // namespace zebavi

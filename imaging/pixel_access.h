@@ -8,6 +8,8 @@
 #include "imaging/dib.h"
 #include "platform/display/palette.h"
 
+namespace zebavi {
+
 // The pixel's colour: its index looked up in the palette, or in the bitmap's
 // own colour table for palette 0. White (0xFFFFFF) for a handle of 0, a point
 // outside the bitmap, a bit count other than 4 or 8, a block smaller than its
@@ -21,3 +23,5 @@
 // bitmap, another bit count, or a block smaller than its header claims.
 void DibSetPixelColor(HGLOBAL dib, std::int16_t x, std::int16_t y, HPALETTE palette,
                       COLORREF color) noexcept;
+
+} // namespace zebavi

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace zebavi {
+
 int RectIsEmpty(const RECT* rect) noexcept {
     return rect->right < rect->left || rect->bottom < rect->top ? 1 : 0;
 }
@@ -14,3 +16,5 @@ int RectIntersect(RECT* destination, const RECT* a, const RECT* b) noexcept {
     destination->right = std::min(a->right, b->right);
     return RectIsEmpty(destination) ? 0 : 1;
 }
+
+} // namespace zebavi

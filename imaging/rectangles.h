@@ -7,6 +7,8 @@
 
 #include "platform/display/rect.h"
 
+namespace zebavi {
+
 // 1 when right < left or bottom < top, else 0.
 [[nodiscard]] int RectIsEmpty(const RECT* rect) noexcept;
 
@@ -15,3 +17,5 @@
 // destination may be either operand), and returns 1 when the result is not
 // empty, 0 when it is.
 int RectIntersect(RECT* destination, const RECT* a, const RECT* b) noexcept;
+
+} // namespace zebavi

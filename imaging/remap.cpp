@@ -5,6 +5,8 @@
 #include "imaging/color_table.h"
 #include "imaging/remap_rows.h"
 
+namespace zebavi {
+
 namespace {
 
 std::uint16_t PaletteEntryCount(HPALETTE palette) noexcept {
@@ -169,3 +171,5 @@ int DibReplaceColor(HGLOBAL dib, std::int16_t x, std::int16_t y, std::int16_t wi
     if (palette != 0) DeleteObject(palette);
     return result;
 }
+
+} // namespace zebavi

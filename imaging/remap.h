@@ -7,6 +7,8 @@
 #include "imaging/dib.h"
 #include "platform/display/palette.h"
 
+namespace zebavi {
+
 // Copies the palette's first entries into the colour table: at most biClrUsed
 // of them, or 2 to the power of the bit count without biClrUsed (none for 16
 // or 24 bits), and never beyond the block. 1 when done; 0, with the bitmap
@@ -33,3 +35,5 @@ int DibMapToPalette(HGLOBAL dib, HPALETTE palette) noexcept;
 // change. 0 for a handle of 0 or a block smaller than its header claims, else 1.
 int DibReplaceColor(HGLOBAL dib, std::int16_t x, std::int16_t y, std::int16_t width,
                     std::int16_t height, COLORREF oldColor, COLORREF newColor) noexcept;
+
+} // namespace zebavi

@@ -8,6 +8,8 @@
 
 #include "imaging/cpu_features.h"
 
+namespace zebavi {
+
 namespace {
 
 // One table lookup per byte; eight bytes at a time through a register, so
@@ -119,3 +121,5 @@ void ReplacePixels4(std::uint16_t rows, std::uint16_t width, std::uint16_t skip,
     BuildNibbleTable(bytes, nibble);
     MapRows(rows, (std::size_t{width} + 1) / 2, skip, start, bytes);
 }
+
+} // namespace zebavi

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace zebavi {
+
 // b = table[b]. The table has 256 entries.
 void RemapPixels8(std::uint16_t rows, std::uint16_t width, std::uint16_t skip, std::uint8_t* start,
                   const std::uint8_t* table) noexcept;
@@ -27,3 +29,5 @@ void ReplacePixels8(std::uint16_t rows, std::uint16_t width, std::uint16_t skip,
 // tested on its own. An oldIndex above 15 matches no nibble.
 void ReplacePixels4(std::uint16_t rows, std::uint16_t width, std::uint16_t skip,
                     std::uint8_t* start, std::uint8_t oldIndex, std::uint8_t newIndex) noexcept;
+
+} // namespace zebavi

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace zebavi {
+
 namespace imaging_kernels {
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
@@ -143,3 +145,5 @@ inline void XorPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noe
 }
 
 } // namespace imaging_kernels
+
+} // namespace zebavi

@@ -7,6 +7,8 @@
 #include "imaging/transfer.h"
 #include "platform/display/rect.h"
 
+namespace zebavi {
+
 namespace {
 
 using namespace imaging_kernels;
@@ -253,3 +255,5 @@ void DibStretchRect(HGLOBAL destination, std::int16_t x, std::int16_t y, std::in
                    static_cast<std::uint8_t>(row & 1));
     }
 }
+
+} // namespace zebavi

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 
-#include "platform/display/gdi_objects.h"
 #include "platform/base/global_memory.h"
+#include "platform/display/gdi_objects.h"
+
+namespace zebavi {
 
 // Transfers the source rectangle (sourceX, sourceY, sourceWidth x
 // sourceHeight) into the destination rectangle (x, y, width x height),
@@ -37,3 +39,5 @@ void StretchRow(std::uint16_t count, const std::uint8_t* source, std::uint8_t* b
 // with the buffer byte.
 void CombineRow(std::uint16_t count, std::uint8_t* destination, const std::uint8_t* buffer,
                 std::uint8_t mode, std::uint8_t key, std::uint8_t phase) noexcept;
+
+} // namespace zebavi

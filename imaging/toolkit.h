@@ -18,10 +18,12 @@
 #include "imaging/remap_rows.h"
 #include "imaging/stretch.h"
 #include "imaging/transfer.h"
+#include "platform/base/global_memory.h"
 #include "platform/display/device_context.h"
 #include "platform/display/dos_file.h"
 #include "platform/display/gdi_objects.h"
-#include "platform/base/global_memory.h"
 #include "platform/display/palette.h"
 #include "platform/display/rect.h"
 #include "platform/display/resources.h"
+
+namespace zebavi {} // namespace zebavi

@@ -8,6 +8,8 @@
 #include "platform/display/palette.h"
 #include "platform/display/rect.h"
 
+namespace zebavi {
+
 namespace {
 
 using namespace imaging_kernels;
@@ -141,3 +143,5 @@ void DibCopyRect(HGLOBAL destination, std::int16_t x, std::int16_t y, std::int16
                  static_cast<std::uint16_t>(dst.rowLength - w), sourceStart, destinationStart,
                  byteMode, key);
 }
+
+} // namespace zebavi

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 
-#include "platform/display/gdi_objects.h"
 #include "platform/base/global_memory.h"
+#include "platform/display/gdi_objects.h"
+
+namespace zebavi {
 
 // Transfer modes; any value from 6 to 255 copies like XFER_COPY.
 inline constexpr std::uint16_t XFER_COPY = 0;        // d = s
@@ -43,3 +45,5 @@ void TransferRows(std::uint16_t rows, std::uint16_t width, std::uint16_t sourceS
 
 // The key of the transfer modes: the palette's index nearest to white, as a byte.
 [[nodiscard]] std::uint8_t TransferKey(HPALETTE palette) noexcept;
+
+} // namespace zebavi

@@ -9,6 +9,8 @@
 #include "avi/file_record.h"
 #include "support/avi_builder.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -337,3 +339,5 @@ TEST_F(ChunkAccess, SecondFormIsNotRead) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

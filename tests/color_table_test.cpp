@@ -9,9 +9,9 @@
 #include "support/packed_bitmap.h"
 #include "support/toolkit_fixture.h"
 
-namespace {
+namespace zebavi::test {
 
-using namespace testing_support;
+namespace {
 
 using ColorTables = ToolkitFixture;
 
@@ -180,3 +180,5 @@ TEST_F(ColorTables, CurrentPaletteIsSharedAndClears) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -12,9 +12,9 @@
 #include "support/packed_bitmap.h"
 #include "support/temp_dir.h"
 
-namespace {
+namespace zebavi::test {
 
-using namespace testing_support;
+namespace {
 
 constexpr std::uint8_t W = 255; // white, the background, sits at index 255
 
@@ -275,3 +275,5 @@ TEST_F(Crop, CropOpensInImageMagick) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

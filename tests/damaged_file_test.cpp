@@ -23,6 +23,8 @@
 #include "support/sample_files.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -225,3 +227,5 @@ TEST(DamagedSampleSelf, SamplesReadWhole) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

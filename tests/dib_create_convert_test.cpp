@@ -6,9 +6,9 @@
 #include "support/color_tables.h"
 #include "support/packed_bitmap.h"
 
-namespace {
+namespace zebavi::test {
 
-using namespace testing_support;
+namespace {
 
 BITMAPINFOHEADER HeaderOf(HGLOBAL dib) {
     BITMAPINFOHEADER header;
@@ -233,3 +233,5 @@ TEST(DeviceContext, SelectReturnsThePreviousPalette) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -5,9 +5,11 @@
 #include "imaging/toolkit.h"
 #include "support/packed_bitmap.h"
 
+namespace zebavi::test {
+
 namespace {
 
-using testing_support::MakeDib;
+using test::MakeDib;
 
 BITMAPINFOHEADER Header(int width, int height, int bitCount, std::uint32_t clrUsed = 0) {
     BITMAPINFOHEADER h{};
@@ -154,3 +156,5 @@ TEST(RectIntersect, KeepsComputedValuesWhenEmpty) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -29,6 +29,8 @@
 #include "support/size_limited_child.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -180,3 +182,5 @@ TEST(DiskFullSweep, ChunksLargerThanTheBuffer) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -8,6 +8,8 @@
 #include "avi/file_record.h"
 #include "support/avi_builder.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -208,3 +210,5 @@ TEST_F(DisplayChunks, SecondFormIsNotSearched) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

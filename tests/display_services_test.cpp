@@ -3,15 +3,17 @@
 
 #include <cstring>
 
-#include "platform/display/gdi_objects.h"
 #include "platform/base/global_memory.h"
+#include "platform/display/gdi_objects.h"
 #include "platform/display/palette.h"
 #include "platform/display/rect.h"
 #include "support/packed_bitmap.h"
 
+namespace zebavi::test {
+
 namespace {
 
-using testing_support::MakePalette;
+using test::MakePalette;
 
 bool SameRect(const RECT& r, int left, int top, int right, int bottom) {
     return r.left == left && r.top == top && r.right == right && r.bottom == bottom;
@@ -194,3 +196,5 @@ TEST(GdiObject, UnknownHandlesFail) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

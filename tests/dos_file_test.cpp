@@ -6,6 +6,8 @@
 #include "platform/display/dos_file.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 TEST(DosFile, ExistLeavesNothingOpenAndMissingFails) {
@@ -47,3 +49,5 @@ TEST(DosFile, SeeksAndReadsShortAtTheEnd) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -8,6 +8,8 @@
 
 #include "avi/export_table.h"
 
+namespace zebavi::test {
+
 namespace {
 
 TEST(ExportTable, OrdinalsRunFromOneToNineteen) {
@@ -40,3 +42,5 @@ TEST(ExportTable, SharedLibraryExportsTheTableAndNothingElse) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

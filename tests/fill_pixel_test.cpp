@@ -7,9 +7,9 @@
 #include "support/color_tables.h"
 #include "support/packed_bitmap.h"
 
-namespace {
+namespace zebavi::test {
 
-using namespace testing_support;
+namespace {
 
 // The pixel rows' bytes, storage order.
 std::vector<std::uint8_t> PixelBytes(HGLOBAL dib) {
@@ -193,3 +193,5 @@ TEST_F(Pixels, SetPixelColorKeepsTheNeighbourNibble) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

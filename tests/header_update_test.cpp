@@ -8,6 +8,8 @@
 #include "avi/file_record.h"
 #include "support/written_file.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -199,3 +201,5 @@ TEST_F(HeaderUpdate, AFileWrittenByTheLibraryIsUpdatedAfterItIsFinished) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -7,6 +7,8 @@
 
 #include "support/avi_builder.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -84,3 +86,5 @@ TEST(Idx1Offsets, DamagedFirstEntryKeepsRelativeOffsets) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -11,6 +11,8 @@
 #include "avi/index.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 MMCKINFO ChunkAt(const char* id, std::uint32_t offset, std::uint32_t length) {
@@ -33,8 +35,8 @@ class Index : public ::testing::Test {
     void Append(const char* id, std::uint32_t offset, std::uint32_t length,
                 std::uint32_t flags = 0) {
         MMCKINFO ck = ChunkAt(id, offset, length);
-        if (flags & 1) ck.fccType = FOURCC_rec;
-        ASSERT_EQ(IndexAppend(file_, &ck, flags), 1);
+        if (flags & 1) ck.fccType = avi::FOURCC_rec;
+        ASSERT_EQ(avi::IndexAppend(file_, &ck, flags), 1);
     }
 
     test::TempDir dir_;
@@ -56,18 +58,18 @@ TEST_F(Index, GrowthFailureKeepsTheOldBlockAndAppendsNothing) {
         Append("00dc", 2048, 1);
     GlobalSetFailAfter(0);
     MMCKINFO ck = ChunkAt("00dc", 4096, 2);
-    EXPECT_EQ(IndexAppend(file_, &ck, 0), 0);
+    EXPECT_EQ(avi::IndexAppend(file_, &ck, 0), 0);
     GlobalSetFailAfter(-1);
     EXPECT_EQ(file_->dwIndexCount, 256u);
     EXPECT_EQ(file_->dwIndexCapacity, 256u);
     ASSERT_NE(file_->lpIndex, nullptr);
     EXPECT_EQ(file_->lpIndex[255].dwChunkLength, 1u);
-    EXPECT_EQ(IndexAppend(file_, &ck, 0), 1); // works again afterwards
+    EXPECT_EQ(avi::IndexAppend(file_, &ck, 0), 1); // works again afterwards
 }
 
 TEST_F(Index, RecordEntriesTakeTheListType) {
     Append("LIST", 2048, 1020, AVIIF_LIST);
-    EXPECT_EQ(file_->lpIndex[0].ckid, FOURCC_rec);
+    EXPECT_EQ(file_->lpIndex[0].ckid, avi::FOURCC_rec);
     EXPECT_EQ(file_->lpIndex[0].dwFlags, AVIIF_LIST);
     EXPECT_EQ(file_->lpIndex[0].dwChunkOffset, 2048u);
     EXPECT_EQ(file_->lpIndex[0].dwChunkLength, 1020u);
@@ -78,7 +80,7 @@ TEST_F(Index, WriteMakesOffsetsRelativeToTheMovieData) {
     Append("00dc", 2048, 10);
     Append("01wb", 2066, 3);
     const std::int32_t at = mmioSeek(file_->hmmioFile, 0, MMIO_SEEK_CUR);
-    ASSERT_EQ(IndexWrite(file_), 1);
+    ASSERT_EQ(avi::IndexWrite(file_), 1);
     AVICLOSE(file_);
     file_ = nullptr;
     const test::Bytes bytes = test::ReadFile(dir_.File("index.avi"));
@@ -103,28 +105,28 @@ TEST_F(Index, FindByStreamUsesTheTwoDigitPrefix) {
     std::int32_t length = -1;
     std::uint32_t flags = 99, offset = 0;
     std::uint16_t kind = 0;
-    ASSERT_EQ(IndexFindByStream(file_, 0, 1, &length, &flags, &kind, &offset), 1);
+    ASSERT_EQ(avi::IndexFindByStream(file_, 0, 1, &length, &flags, &kind, &offset), 1);
     EXPECT_EQ(length, 2);
     EXPECT_EQ(flags, 0u);
     EXPECT_EQ(kind, AVI_KIND('p', 'c'));
     EXPECT_EQ(offset, 200u);
-    ASSERT_EQ(IndexFindByStream(file_, 0, 2, &length, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(avi::IndexFindByStream(file_, 0, 2, &length, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(length, 5);
     // n equal to the number of the stream's entries, and n negative: not found, nothing written.
     length = -7;
-    EXPECT_EQ(IndexFindByStream(file_, 0, 3, &length, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(IndexFindByStream(file_, 0, -1, &length, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(avi::IndexFindByStream(file_, 0, 3, &length, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(avi::IndexFindByStream(file_, 0, -1, &length, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(length, -7);
     // 100 and 1000 give "10"; the writing side's stream 11 ("0:") is never reached.
-    EXPECT_EQ(IndexFindByStream(file_, 100, 0, &length, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(avi::IndexFindByStream(file_, 100, 0, &length, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(length, 6);
-    EXPECT_EQ(IndexFindByStream(file_, 1000, 0, nullptr, nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(IndexFindByStream(file_, 10, 0, nullptr, nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(IndexFindByStream(file_, 1, 0, &length, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(avi::IndexFindByStream(file_, 1000, 0, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(avi::IndexFindByStream(file_, 10, 0, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(avi::IndexFindByStream(file_, 1, 0, &length, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(length, 3);
     // Appends after the first lookup are found too.
     Append("01wb", 800, 8);
-    EXPECT_EQ(IndexFindByStream(file_, 1, 1, &length, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(avi::IndexFindByStream(file_, 1, 1, &length, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(length, 8);
 }
 
@@ -132,12 +134,12 @@ TEST_F(Index, FindByIdMatchesAllFourCharacters) {
     Append("01wb", 100, 1);
     Append("00db", 200, 2);
     Append("01wb", 300, 3);
-    EXPECT_EQ(IndexFindById(file_, 0, MakeFourCC('0', '1', 'w', 'b')), 100);
-    EXPECT_EQ(IndexFindById(file_, 1, MakeFourCC('0', '1', 'w', 'b')), 300);
-    EXPECT_EQ(IndexFindById(file_, 2, MakeFourCC('0', '1', 'w', 'b')), -1);
-    EXPECT_EQ(IndexFindById(file_, 0, MakeFourCC('0', '1', 'w', 'c')), -1);
+    EXPECT_EQ(avi::IndexFindById(file_, 0, MakeFourCC('0', '1', 'w', 'b')), 100);
+    EXPECT_EQ(avi::IndexFindById(file_, 1, MakeFourCC('0', '1', 'w', 'b')), 300);
+    EXPECT_EQ(avi::IndexFindById(file_, 2, MakeFourCC('0', '1', 'w', 'b')), -1);
+    EXPECT_EQ(avi::IndexFindById(file_, 0, MakeFourCC('0', '1', 'w', 'c')), -1);
     Append("01wb", 400, 4);
-    EXPECT_EQ(IndexFindById(file_, 2, MakeFourCC('0', '1', 'w', 'b')), 400);
+    EXPECT_EQ(avi::IndexFindById(file_, 2, MakeFourCC('0', '1', 'w', 'b')), 400);
 }
 
 // Lookups through the position tables agree with a plain scan everywhere,
@@ -156,12 +158,12 @@ TEST_F(Index, LookupsAgreeWithAScan) {
         Append(ids[random() % 7], i * 16, i);
         if (i % 9973 != 0) continue;
         for (std::uint16_t stream : {0, 1, 2, 10, 99}) {
-            const std::uint16_t prefix = ReadingStreamPrefix(stream);
+            const std::uint16_t prefix = avi::ReadingStreamPrefix(stream);
             for (std::uint32_t n : {0u, 1u, 5000u, 9999u, 30000u}) {
                 std::uint32_t offset = 0;
                 const std::int32_t found =
-                    IndexFindByStream(file_, stream, static_cast<std::int32_t>(n), nullptr, nullptr,
-                                      nullptr, &offset);
+                    avi::IndexFindByStream(file_, stream, static_cast<std::int32_t>(n), nullptr,
+                                           nullptr, nullptr, &offset);
                 const std::int64_t expected = scanByPrefix(prefix, n);
                 ASSERT_EQ(found, expected >= 0 ? 1 : 0) << "stream " << stream << " n " << n;
                 if (found) {
@@ -179,35 +181,38 @@ TEST_F(Index, LookupsAgreeWithAScan) {
         }
     ASSERT_GT(last, 65535u);
     std::uint32_t offset = 0;
-    ASSERT_EQ(IndexFindByStream(file_, 0, 0, nullptr, nullptr, nullptr, &offset), 1);
+    ASSERT_EQ(avi::IndexFindByStream(file_, 0, 0, nullptr, nullptr, nullptr, &offset), 1);
     std::int32_t length = 0;
     // Entries with "00" are 00dc and 00db: count them both.
     std::uint32_t both = 0;
     for (std::uint32_t i = 0; i < file_->dwIndexCount; ++i)
-        both += (file_->lpIndex[i].ckid & 0xFFFF) == ReadingStreamPrefix(0);
-    ASSERT_EQ(IndexFindByStream(file_, 0, static_cast<std::int32_t>(both - 1), &length, nullptr,
-                                nullptr, nullptr),
+        both += (file_->lpIndex[i].ckid & 0xFFFF) == avi::ReadingStreamPrefix(0);
+    ASSERT_EQ(avi::IndexFindByStream(file_, 0, static_cast<std::int32_t>(both - 1), &length,
+                                     nullptr, nullptr, nullptr),
               1);
-    EXPECT_EQ(IndexFindByStream(file_, 0, static_cast<std::int32_t>(both), nullptr, nullptr,
-                                nullptr, nullptr),
+    EXPECT_EQ(avi::IndexFindByStream(file_, 0, static_cast<std::int32_t>(both), nullptr, nullptr,
+                                     nullptr, nullptr),
               0);
-    EXPECT_EQ(
-        IndexFindById(file_, static_cast<std::uint16_t>(count - 1), MakeFourCC('0', '0', 'd', 'c')),
-        static_cast<std::int32_t>(last * 16));
+    EXPECT_EQ(avi::IndexFindById(file_, static_cast<std::uint16_t>(count - 1),
+                                 MakeFourCC('0', '0', 'd', 'c')),
+              static_cast<std::int32_t>(last * 16));
 }
 
 TEST(IndexPrefix, ReadingAndWritingSideIds) {
-    EXPECT_EQ(ReadingStreamPrefix(0), AVI_KIND('0', '0'));
-    EXPECT_EQ(ReadingStreamPrefix(9), AVI_KIND('0', '9'));
-    EXPECT_EQ(ReadingStreamPrefix(42), AVI_KIND('4', '2'));
-    EXPECT_EQ(ReadingStreamPrefix(100), AVI_KIND('1', '0'));
-    EXPECT_EQ(ReadingStreamPrefix(123), AVI_KIND('1', '2'));
-    EXPECT_EQ(ReadingStreamPrefix(65535), AVI_KIND('6', '5'));
-    EXPECT_EQ(WritingChunkId(1, AVI_KIND('d', 'c')), MakeFourCC('0', '0', 'd', 'c'));
-    EXPECT_EQ(WritingChunkId(10, AVI_KIND('w', 'b')), MakeFourCC('0', '9', 'w', 'b'));
-    EXPECT_EQ(WritingChunkId(11, AVI_KIND('w', 'b')), MakeFourCC('0', ':', 'w', 'b'));
-    EXPECT_EQ(WritingChunkId(0, AVI_KIND('w', 'b')), MakeFourCC('0', '/', 'w', 'b'));
-    EXPECT_EQ(WritingChunkId(0xFFD1, AVI_KIND('w', 'b')), MakeFourCC('0', 0, 'w', 'b')); // mod 256
+    EXPECT_EQ(avi::ReadingStreamPrefix(0), AVI_KIND('0', '0'));
+    EXPECT_EQ(avi::ReadingStreamPrefix(9), AVI_KIND('0', '9'));
+    EXPECT_EQ(avi::ReadingStreamPrefix(42), AVI_KIND('4', '2'));
+    EXPECT_EQ(avi::ReadingStreamPrefix(100), AVI_KIND('1', '0'));
+    EXPECT_EQ(avi::ReadingStreamPrefix(123), AVI_KIND('1', '2'));
+    EXPECT_EQ(avi::ReadingStreamPrefix(65535), AVI_KIND('6', '5'));
+    EXPECT_EQ(avi::WritingChunkId(1, AVI_KIND('d', 'c')), MakeFourCC('0', '0', 'd', 'c'));
+    EXPECT_EQ(avi::WritingChunkId(10, AVI_KIND('w', 'b')), MakeFourCC('0', '9', 'w', 'b'));
+    EXPECT_EQ(avi::WritingChunkId(11, AVI_KIND('w', 'b')), MakeFourCC('0', ':', 'w', 'b'));
+    EXPECT_EQ(avi::WritingChunkId(0, AVI_KIND('w', 'b')), MakeFourCC('0', '/', 'w', 'b'));
+    EXPECT_EQ(avi::WritingChunkId(0xFFD1, AVI_KIND('w', 'b')),
+              MakeFourCC('0', 0, 'w', 'b')); // mod 256
 }
 
 } // namespace
+
+} // namespace zebavi::test

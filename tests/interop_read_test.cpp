@@ -17,6 +17,8 @@
 #include "support/avi_builder.h"
 #include "support/external_tools.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
@@ -363,3 +365,5 @@ TEST_F(ReadsFilesOfOtherWriters, FfmpegFilePastOneGibReadsItsFirstForm) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

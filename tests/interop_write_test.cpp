@@ -13,6 +13,8 @@
 
 #include "support/written_file.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -254,3 +256,5 @@ INSTANTIATE_TEST_SUITE_P(PlainAndInterleaved, InteropWrite, ::testing::Bool(),
                          });
 
 } // namespace
+
+} // namespace zebavi::test

@@ -5,6 +5,8 @@
 
 #include "platform/base/memory.h"
 
+namespace zebavi::test {
+
 namespace {
 
 TEST(Memory, HandleZeroIsNoBlock) {
@@ -98,3 +100,5 @@ TEST(Memory, MemCopyHandlesOverlap) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

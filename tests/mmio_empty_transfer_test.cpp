@@ -5,6 +5,8 @@
 #include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 TEST(MmioEmptyTransfer, ZeroBytesWithANullBufferMoveNothing) {
@@ -24,3 +26,5 @@ TEST(MmioEmptyTransfer, ZeroBytesWithANullBufferMoveNothing) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

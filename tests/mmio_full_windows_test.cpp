@@ -6,6 +6,8 @@
 #include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 TEST(MmioFullWindows, AppendsGoOutInWholeWindows) {
@@ -30,3 +32,5 @@ TEST(MmioFullWindows, AppendsGoOutInWholeWindows) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

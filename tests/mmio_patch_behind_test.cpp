@@ -5,6 +5,8 @@
 #include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 TEST(MmioPatchBehind, SettlingALongChunkCostsOneSystemCall) {
@@ -40,3 +42,5 @@ TEST(MmioPatchBehind, SettlingALongChunkCostsOneSystemCall) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

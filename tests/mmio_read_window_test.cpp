@@ -9,6 +9,8 @@
 #include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -113,3 +115,5 @@ TEST(MmioReadWindow, FillsFromAlignedStarts) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

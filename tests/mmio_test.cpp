@@ -8,6 +8,8 @@
 #include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -218,3 +220,5 @@ TEST_F(Mmio, WalkingManyChunksTakesFewSystemCalls) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

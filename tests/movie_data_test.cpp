@@ -12,6 +12,8 @@
 #include "avi/index.h"
 #include "support/written_file.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -276,7 +278,7 @@ TEST_F(MovieData, NoStreamYetIsTheWrongStateAndChangesNothing) {
     EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 4), AVI_WRITE_BADSTATE);
     EXPECT_EQ(AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), data.bytes(), 4, 0, 0, nullptr, 0),
               AVI_WRITE_BADSTATE);
-    EXPECT_EQ(file->wState, AVISTATE_HEADER);
+    EXPECT_EQ(file->wState, avi::AVISTATE_HEADER);
     EXPECT_EQ(file->dwIndexCount, 0u);
     EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), 88);
     AVICLOSE(file);
@@ -324,3 +326,5 @@ TEST_F(MovieData, FilesClosedWithoutMovieDataOpenAgain) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -12,6 +12,8 @@
 #include "platform/riff/mmio.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -69,7 +71,7 @@ TEST_F(OpenClose, CreatingWritesFormListAndMainHeaderWithHasIndexSet) {
     AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_WRITE | MMIO_CREATE, &host, sizeof host);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(host.dwFlags, 0x11u); // set in the host's own buffer
-    EXPECT_EQ(file->wState, AVISTATE_HEADER);
+    EXPECT_EQ(file->wState, avi::AVISTATE_HEADER);
     EXPECT_EQ(file->fInterleaved, 0);
     EXPECT_EQ(file->fAlignRecords, 0);
     EXPECT_EQ(file->dwIndexCapacity, 256u);
@@ -116,14 +118,14 @@ TEST_F(OpenClose, ReadingLoadsIdx1WithAbsoluteOffsetsAndRewindsTheFile) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(std::memcmp(header_, test::MainHeader().bytes(), 56), 0);
     EXPECT_EQ(file->dwMoviOffset, kMoviType);
-    EXPECT_EQ(file->ckList.fccType, FOURCC_movi);
+    EXPECT_EQ(file->ckList.fccType, avi::FOURCC_movi);
     ASSERT_EQ(file->dwIndexCount, 2u);
     EXPECT_EQ(file->dwIndexCapacity, 2u);
     EXPECT_EQ(file->lpIndex[0].dwChunkOffset, kMoviType + 4);
     EXPECT_EQ(file->lpIndex[0].dwFlags, AVIIF_KEYFRAME); // loaded flags kept
     EXPECT_EQ(file->lpIndex[1].dwChunkOffset, kMoviType + 22);
     EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), 0);
-    EXPECT_EQ(file->wState, AVISTATE_HEADER);
+    EXPECT_EQ(file->wState, avi::AVISTATE_HEADER);
     EXPECT_EQ(file->wStreamCount, 0);
     AVICLOSE(file);
 }
@@ -190,7 +192,7 @@ TEST_F(OpenClose, RebuildsTheIndexFromPlainChunksAndRecords) {
     const std::uint32_t offsets[] = {4, 28, 38, 54, 78};
     ASSERT_EQ(file->dwIndexCount, 5u);
     for (int i = 0; i < 5; ++i) {
-        const AVIINDEXENTRY& e = file->lpIndex[i];
+        const avi::AVIINDEXENTRY& e = file->lpIndex[i];
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&e.ckid), 4), ids[i]) << i;
         EXPECT_EQ(e.dwChunkLength, lengths[i]) << i;
         EXPECT_EQ(e.dwChunkOffset, kMoviType + offsets[i]) << i;
@@ -284,3 +286,5 @@ TEST_F(OpenClose, HostMistakesGiveFailureResults) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

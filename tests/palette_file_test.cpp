@@ -7,6 +7,8 @@
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -35,7 +37,7 @@ Bytes Form(const std::vector<Bytes>& chunks, std::int64_t formSize = -1) {
 
 std::vector<COLORREF> Colors(HPALETTE palette) {
     std::vector<COLORREF> out;
-    for (const PALETTEENTRY& e : testing_support::PaletteColors(palette))
+    for (const PALETTEENTRY& e : test::PaletteColors(palette))
         out.push_back(RGB(e.peRed, e.peGreen, e.peBlue));
     return out;
 }
@@ -203,3 +205,5 @@ TEST_F(PaletteFiles, MissingFileAndResourceAndNoMemory) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

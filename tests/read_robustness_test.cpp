@@ -12,6 +12,8 @@
 #include "avi/file_record.h"
 #include "support/avi_builder.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -125,3 +127,5 @@ TEST(ReadRobustness, FilesWithBytesChangedAtRandom) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -8,9 +8,9 @@
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
-namespace {
+namespace zebavi::test {
 
-using namespace test;
+namespace {
 
 // A read of 0 bytes may come with a null buffer (a host reading a format of
 // size 0): nothing is copied, the result is 0, also inside the buffer window.
@@ -55,3 +55,5 @@ TEST(Regression, DisplayChunkSizeBeyondSignedCount) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -7,9 +7,9 @@
 #include "support/packed_bitmap.h"
 #include "support/toolkit_fixture.h"
 
-namespace {
+namespace zebavi::test {
 
-using namespace testing_support;
+namespace {
 
 // A 4-bit bitmap from image rows of nibble values; the fill bytes of each row set to pad.
 HGLOBAL MakeDib4(const Image& image, std::uint8_t pad = 0xEE) {
@@ -277,3 +277,5 @@ TEST(RemapRows, WideRowsMatchAPlainTableLoop) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

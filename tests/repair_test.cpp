@@ -16,6 +16,8 @@
 #include "support/tool_runner.h"
 #include "support/written_file.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -219,3 +221,5 @@ TEST(Repair, NotAnAviFileIsRefusedAndLeftAlone) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

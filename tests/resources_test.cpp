@@ -5,6 +5,8 @@
 
 #include "platform/display/resources.h"
 
+namespace zebavi::test {
+
 namespace {
 
 TEST(Resources, FoundByNameOrIdWithoutRegardToCase) {
@@ -45,3 +47,5 @@ TEST(Resources, FoundByNameOrIdWithoutRegardToCase) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -22,6 +22,8 @@
 #include "support/riff_builder.h"
 #include "support/written_file.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -158,3 +160,5 @@ TEST_F(SizeLimitSmall, ChunkLargerThanAnyFileIsRefused) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

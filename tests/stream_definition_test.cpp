@@ -7,6 +7,8 @@
 #include "avi/file_record.h"
 #include "support/written_file.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -20,7 +22,7 @@ TEST_F(StreamDefinition, StreamListsFollowAvihAndAreNumberedFromOne) {
     EXPECT_EQ(file->ckStreamList.dwDataOffset, 88u + 8); // begun right after avih
     EXPECT_EQ(AddStream(file, "auds", 17), 2);
     EXPECT_EQ(AddStream(file, "txts", 0), 3);
-    EXPECT_EQ(file->wState, AVISTATE_STREAMLIST);
+    EXPECT_EQ(file->wState, avi::AVISTATE_STREAMLIST);
     EXPECT_EQ(file->wStreamCount, 3);
     AVICLOSE(file);
 
@@ -92,7 +94,7 @@ TEST_F(StreamDefinition, CallsInTheWrongStateAreRefusedAndWriteNothing) {
     EXPECT_EQ(AVIWRITESTREAMFORMAT(file, format, 8), AVI_WRITE_BADSTATE);
     EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), position);
     EXPECT_EQ(file->wStreamCount, 1);
-    EXPECT_EQ(file->wState, AVISTATE_MOVIE);
+    EXPECT_EQ(file->wState, avi::AVISTATE_MOVIE);
     AVICLOSE(file);
 }
 
@@ -101,7 +103,7 @@ TEST_F(StreamDefinition, NegativeSizesAreRefusedBeforeAnythingIsWritten) {
     ASSERT_NE(file, nullptr);
     const unsigned char bytes[4] = {};
     EXPECT_EQ(AVICREATESTREAM(file, bytes, -1), 0);
-    EXPECT_EQ(file->wState, AVISTATE_HEADER);
+    EXPECT_EQ(file->wState, avi::AVISTATE_HEADER);
     ASSERT_EQ(AddStream(file, "vids", 0), 1);
     const std::int32_t position = mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
     EXPECT_EQ(AVIWRITESTREAMFORMAT(file, bytes, -1), AVI_WRITE_FAILED);
@@ -129,10 +131,12 @@ TEST_F(StreamDefinition, AFileOpenedForReadingGetsNoStreamList) {
         EXPECT_EQ(AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), strh.bytes(), 16, 2,
                                  AVI_KIND('w', 'b'), strh.bytes(), 16),
                   AVI_WRITE_BADSTATE);
-        EXPECT_EQ(file->wState, AVISTATE_HEADER);
+        EXPECT_EQ(file->wState, avi::AVISTATE_HEADER);
         AVICLOSE(file);
         EXPECT_EQ(test::ReadFile(path_).data, before.data) << "access " << access;
     }
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -9,6 +9,8 @@
 #include "avi/file_record.h"
 #include "support/avi_builder.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -97,9 +99,9 @@ TEST_F(StreamInfo, ReadsHeadersFormatsAndExtraDataOfEachStream) {
     EXPECT_EQ(GetFormat(file, 1, 1, true).first, AVI_READ_NOTFOUND);
 
     // The record's list records now describe hdrl and the last stream list chosen.
-    EXPECT_EQ(file->ckList.fccType, FOURCC_hdrl);
+    EXPECT_EQ(file->ckList.fccType, avi::FOURCC_hdrl);
     EXPECT_EQ(file->ckList.dwDataOffset, 20u);
-    EXPECT_EQ(file->ckStreamList.fccType, FOURCC_strl);
+    EXPECT_EQ(file->ckStreamList.fccType, avi::FOURCC_strl);
 
     for (std::uint16_t missing : {2, 3, 65535}) {
         HeaderResult r = GetHeader(file, missing);
@@ -276,3 +278,5 @@ TEST_F(StreamInfo, ReadsAFileOpenedForReadAndWrite) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -17,11 +17,13 @@
 #include "imaging/stretch.h"
 #include "imaging/transfer.h"
 #include "platform/base/global_memory.h"
-#include "platform/riff/mmio.h"
 #include "platform/display/palette.h"
+#include "platform/riff/mmio.h"
 #include "support/read_walk.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
+
+namespace zebavi::test {
 
 namespace {
 
@@ -198,3 +200,5 @@ TEST(ThreadSafety, CurrentPaletteSetAndQueriedFromSeveralThreads) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

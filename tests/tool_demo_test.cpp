@@ -10,6 +10,8 @@
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Quote;
@@ -126,3 +128,5 @@ TEST_F(Demo, PeersReportTheStreams) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -7,6 +7,8 @@
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
 
+namespace zebavi::test {
+
 namespace {
 
 struct BadCase {
@@ -187,3 +189,5 @@ TEST(ZebaviHelp, EveryCommandDescribesItself) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

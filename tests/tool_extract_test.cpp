@@ -6,6 +6,8 @@
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Quote;
@@ -132,3 +134,5 @@ TEST(Audio, OfAnFfmpegFileMatchesFfmpegsDecode) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

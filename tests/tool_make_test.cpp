@@ -7,6 +7,8 @@
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Quote;
@@ -201,3 +203,5 @@ TEST(Make, ShowsProgressOnlyOnATerminal) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

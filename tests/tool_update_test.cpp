@@ -7,6 +7,8 @@
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Quote;
@@ -104,3 +106,5 @@ TEST(CropCommand, CutsTheOccupiedAreaAndSaysWhereItLay) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -9,11 +9,13 @@
 #include "imaging/toolkit.h"
 #include "support/packed_bitmap.h"
 
+namespace zebavi::test {
+
 namespace {
 
-using testing_support::Filled;
-using testing_support::MakeDib8;
-using testing_support::MakePalette;
+using test::Filled;
+using test::MakeDib8;
+using test::MakePalette;
 
 int Coordinate(std::mt19937& random) {
     switch (random() % 6) {
@@ -48,7 +50,7 @@ TEST(TransferBounds, RandomRectanglesStayInsideTheBitmaps) {
         HGLOBAL destination = MakeDib8(Filled(3, height, 1)); // padding 0xEE
         HGLOBAL source = MakeDib8(
             Filled(1 + static_cast<int>(random() % 9), 1 + static_cast<int>(random() % 9), 2));
-        const auto before = testing_support::ReadDib8(source);
+        const auto before = test::ReadDib8(source);
         int a[8];
         for (int& v : a)
             v = Coordinate(random);
@@ -62,7 +64,7 @@ TEST(TransferBounds, RandomRectanglesStayInsideTheBitmaps) {
         ASSERT_TRUE(PaddingIntact(destination, height))
             << "x " << a[0] << " y " << a[1] << " w " << a[2] << " h " << a[3] << " sx " << a[4]
             << " sy " << a[5] << " sw " << a[6] << " sh " << a[7];
-        ASSERT_EQ(testing_support::ReadDib8(source), before);
+        ASSERT_EQ(test::ReadDib8(source), before);
         GlobalFree(destination);
         GlobalFree(source);
     }
@@ -70,3 +72,5 @@ TEST(TransferBounds, RandomRectanglesStayInsideTheBitmaps) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -5,16 +5,18 @@
 #include "imaging/toolkit.h"
 #include "support/packed_bitmap.h"
 
+namespace zebavi::test {
+
 namespace {
 
-using testing_support::Filled;
-using testing_support::Image;
-using testing_support::MakeDib;
-using testing_support::MakeDib8;
-using testing_support::MakePalette;
-using testing_support::Numbered;
-using testing_support::ReadDib8;
-using testing_support::WhiteAt255;
+using test::Filled;
+using test::Image;
+using test::MakeDib;
+using test::MakeDib8;
+using test::MakePalette;
+using test::Numbered;
+using test::ReadDib8;
+using test::WhiteAt255;
 
 constexpr std::uint8_t K = 255; // the key: white sits at index 255
 
@@ -314,3 +316,5 @@ TEST(TransferRows, WalksRowsBySkips) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

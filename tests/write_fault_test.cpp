@@ -23,6 +23,8 @@
 #include "support/size_limited_child.h"
 #include "support/written_file.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -201,3 +203,5 @@ TEST_F(WriteFault, WritingStoppedBeforeCloseLeavesAFileTheReaderSurvives) {
 }
 
 } // namespace
+
+} // namespace zebavi::test

@@ -10,6 +10,8 @@
 
 #include "support/written_file.h"
 
+namespace zebavi::test {
+
 namespace {
 
 using test::Bytes;
@@ -162,3 +164,5 @@ INSTANTIATE_TEST_SUITE_P(PlainAndInterleaved, WriteReadBack, ::testing::Bool(),
                          });
 
 } // namespace
+
+} // namespace zebavi::test

@@ -1,5 +1,7 @@
 #include "platform/base/bitmap_format.h"
 
+namespace zebavi {
+
 std::uint16_t DibColorTableSize(const BITMAPINFOHEADER* header) noexcept {
     if (header->biClrUsed != 0)
         return static_cast<std::uint16_t>((header->biClrUsed & 0xFFFFu) * 4u);
@@ -14,3 +16,5 @@ std::uint16_t DibColorTableSize(const BITMAPINFOHEADER* header) noexcept {
         return 0;
     }
 }
+
+} // namespace zebavi

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+namespace zebavi {
+
 struct BITMAPINFOHEADER {
     std::uint32_t biSize;
     std::int32_t biWidth;
@@ -56,3 +58,5 @@ inline constexpr std::uint32_t BI_RGB = 0;
 // bits) when biClrUsed is not 0, otherwise 8, 64 or 1024 for 1, 4 or 8 bits
 // and 0 for any other bit count.
 [[nodiscard]] std::uint16_t DibColorTableSize(const BITMAPINFOHEADER* header) noexcept;
+
+} // namespace zebavi

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zebavi {
+
 namespace {
 
 struct Block {
@@ -105,3 +107,5 @@ std::size_t GlobalBlockCount() noexcept {
 void GlobalSetFailAfter(long successes) noexcept {
     g_failAfter.store(successes < 0 ? -1 : successes, std::memory_order_relaxed);
 }
+
+} // namespace zebavi

@@ -9,6 +9,8 @@
 
 #include "platform/base/handle_table.h"
 
+namespace zebavi {
+
 using HGLOBAL = platform::Handle;
 
 inline constexpr unsigned GMEM_FIXED = 0x0000;
@@ -47,3 +49,5 @@ HGLOBAL GlobalFree(HGLOBAL block) noexcept;
 // Lets the next `successes` allocations and growths succeed and fails every
 // one after them, until called again with a negative value (the default).
 void GlobalSetFailAfter(long successes) noexcept;
+
+} // namespace zebavi

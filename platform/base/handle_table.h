@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace zebavi::platform {
 
 using Handle = std::uintptr_t;
 
@@ -131,4 +131,4 @@ enum HandleKind : std::uint8_t {
     kKindModule = 0x4D,
 };
 
-} // namespace platform
+} // namespace zebavi::platform

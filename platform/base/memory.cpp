@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace zebavi {
+
 HGLOBAL MemAlloc(std::uint32_t size) noexcept {
     return GlobalAlloc(GHND, size);
 }
@@ -26,3 +28,5 @@ void MemFree(HGLOBAL block) noexcept {
 void MemCopy(void* destination, const void* source, std::uint16_t count) noexcept {
     std::memmove(destination, source, count);
 }
+
+} // namespace zebavi

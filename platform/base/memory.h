@@ -6,6 +6,8 @@
 
 #include "platform/base/global_memory.h"
 
+namespace zebavi {
+
 // A new moveable, zero-filled block; 0 when none can be had.
 [[nodiscard]] HGLOBAL MemAlloc(std::uint32_t size) noexcept;
 // The resized block (still moveable, added bytes zero); 0 for handle 0 or on failure,
@@ -17,3 +19,5 @@ void MemUnlock(HGLOBAL block) noexcept;
 void MemFree(HGLOBAL block) noexcept;
 // Copies count bytes; the areas may overlap.
 void MemCopy(void* destination, const void* source, std::uint16_t count) noexcept;
+
+} // namespace zebavi

@@ -6,6 +6,8 @@
 
 #include "platform/display/palette.h"
 
+namespace zebavi {
+
 namespace {
 
 struct DeviceContext {
@@ -309,3 +311,5 @@ HBITMAP CreateDIBitmap(HDC context, const BITMAPINFOHEADER* headerIn, std::uint3
 std::size_t DeviceContextCount() noexcept {
     return Contexts().LiveCount();
 }
+
+} // namespace zebavi

@@ -31,8 +31,10 @@
 #include <cstdint>
 
 #include "platform/base/bitmap_format.h"
-#include "platform/display/gdi_objects.h"
 #include "platform/base/handle_table.h"
+#include "platform/display/gdi_objects.h"
+
+namespace zebavi {
 
 using HDC = platform::Handle;
 using HWND = platform::Handle;
@@ -82,3 +84,5 @@ int GetDIBits(HDC context, HBITMAP bitmap, unsigned start, unsigned lines, void*
 
 // Live device contexts, for leak checks in tests.
 [[nodiscard]] std::size_t DeviceContextCount() noexcept;
+
+} // namespace zebavi

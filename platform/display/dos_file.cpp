@@ -7,6 +7,8 @@
 
 #include "platform/base/handle_table.h"
 
+namespace zebavi {
+
 namespace {
 
 struct OpenedFile {
@@ -109,3 +111,5 @@ HFILE _lclose(HFILE file) noexcept {
 std::size_t OpenFileCount() noexcept {
     return Files().LiveCount();
 }
+
+} // namespace zebavi

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace zebavi {
+
 using HFILE = std::intptr_t;
 
 inline constexpr HFILE HFILE_ERROR = -1;
@@ -45,3 +47,5 @@ HFILE _lclose(HFILE file) noexcept;
 
 // Open files, for leak checks in tests.
 [[nodiscard]] std::size_t OpenFileCount() noexcept;
+
+} // namespace zebavi

@@ -5,6 +5,8 @@
 
 #include "platform/display/palette.h"
 
+namespace zebavi {
+
 namespace {
 
 std::uint8_t KindOf(HGDIOBJ object) noexcept {
@@ -130,3 +132,5 @@ std::size_t GdiObjectCount() noexcept {
     // The stock palette, once made, is not a leak.
     return DefaultPalette() != 0 && live > 0 ? live - 1 : live;
 }
+
+} // namespace zebavi

@@ -30,6 +30,8 @@
 
 #include "platform/base/handle_table.h"
 
+namespace zebavi {
+
 using HGDIOBJ = platform::Handle;
 using HPALETTE = platform::Handle;
 using HBITMAP = platform::Handle;
@@ -115,3 +117,5 @@ bool WithDeviceBitmap(HBITMAP bitmap, Fn&& fn) {
 }
 
 } // namespace platform
+
+} // namespace zebavi

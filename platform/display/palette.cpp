@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+namespace zebavi {
+
 namespace platform {
 
 HandleTable<PaletteObject>& PaletteTable() noexcept {
@@ -86,3 +88,5 @@ std::uint32_t GetNearestPaletteIndex(HPALETTE palette, COLORREF color) noexcept 
     });
     return best;
 }
+
+} // namespace zebavi

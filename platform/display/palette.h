@@ -19,6 +19,8 @@
 
 #include "platform/display/gdi_objects.h"
 
+namespace zebavi {
+
 using COLORREF = std::uint32_t;
 
 [[nodiscard]] constexpr COLORREF RGB(std::uint8_t red, std::uint8_t green,
@@ -96,3 +98,5 @@ bool WithPalette(HPALETTE palette, Fn&& fn) {
 }
 
 } // namespace platform
+
+} // namespace zebavi

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace zebavi {
+
 void SetRect(RECT* rect, int left, int top, int right, int bottom) noexcept {
     if (rect == nullptr) return;
     rect->left = static_cast<std::int16_t>(left);
@@ -27,3 +29,5 @@ int IsRectEmpty(const RECT* rect) noexcept {
     if (rect == nullptr) return 1;
     return rect->right <= rect->left || rect->bottom <= rect->top ? 1 : 0;
 }
+
+} // namespace zebavi

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace zebavi {
+
 struct RECT {
     std::int16_t left;
     std::int16_t top;
@@ -26,3 +28,5 @@ int IntersectRect(RECT* result, const RECT* a, const RECT* b) noexcept;
 
 // 1 when right <= left or bottom <= top, else 0.
 [[nodiscard]] int IsRectEmpty(const RECT* rect) noexcept;
+
+} // namespace zebavi

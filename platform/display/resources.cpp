@@ -7,6 +7,8 @@
 
 #include "platform/base/handle_table.h"
 
+namespace zebavi {
+
 namespace {
 
 // A name or a type: a number (MAKEINTRESOURCE) or an upper-cased string.
@@ -143,3 +145,5 @@ void* LockResource(HGLOBAL loaded) noexcept {
 bool FreeResource(HGLOBAL loaded) noexcept {
     return GlobalFree(loaded) != 0;
 }
+
+} // namespace zebavi

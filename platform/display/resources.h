@@ -15,6 +15,8 @@
 
 #include "platform/base/global_memory.h"
 
+namespace zebavi {
+
 using HINSTANCE = platform::Handle;
 using HRSRC = platform::Handle;
 
@@ -50,3 +52,5 @@ bool DestroyModule(HINSTANCE module) noexcept;
 
 // Frees a block from LoadResource. Returns true for a bad handle, false when freed.
 bool FreeResource(HGLOBAL loaded) noexcept;
+
+} // namespace zebavi

@@ -25,6 +25,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+namespace zebavi {
+
 namespace {
 
 constexpr std::size_t kWindowSize = 256 * 1024;
@@ -486,3 +488,5 @@ std::uint64_t mmioSystemCallCount(HMMIO file) noexcept {
 std::size_t mmioOpenCount() noexcept {
     return g_openHandles.load(std::memory_order_relaxed);
 }
+
+} // namespace zebavi

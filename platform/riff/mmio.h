@@ -19,6 +19,8 @@
 
 #include <zebavi40.h> // MMIO_READ, MMIO_WRITE, ... open flags
 
+namespace zebavi {
+
 using FOURCC = std::uint32_t;
 
 constexpr FOURCC MakeFourCC(char a, char b, char c, char d) noexcept {
@@ -116,3 +118,5 @@ std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept;
 [[nodiscard]] std::uint64_t mmioSystemCallCount(HMMIO file) noexcept;
 // Open handles, for leak checks.
 [[nodiscard]] std::size_t mmioOpenCount() noexcept;
+
+} // namespace zebavi

@@ -1,6 +1,6 @@
 #include "support/avi_builder.h"
 
-namespace test {
+namespace zebavi::test {
 
 Bytes BuildAvi(const AviLayout& layout, std::uint32_t* moviOffset) {
     std::vector<Bytes> hdrlChildren{Chunk("avih", MainHeader())};
@@ -53,4 +53,4 @@ void OpenedAvi::Close() {
     file_ = nullptr;
 }
 
-} // namespace test
+} // namespace zebavi::test

@@ -18,7 +18,7 @@
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
-namespace test {
+namespace zebavi::test {
 
 struct MovieChunk {
     std::string id; // "00dc", "01wb", ...
@@ -56,4 +56,4 @@ class OpenedAvi {
     AVIFILEREC* file_ = nullptr;
 };
 
-} // namespace test
+} // namespace zebavi::test

@@ -9,7 +9,7 @@
 #include "imaging/dib.h"
 #include "platform/display/palette.h"
 
-namespace testing_support {
+namespace zebavi::test {
 
 // Writes colours (COLORREF order) into the colour table from entry 0, with
 // rgbReserved set to reserved.
@@ -58,4 +58,4 @@ inline std::vector<PALETTEENTRY> PaletteColors(HPALETTE palette) {
     return entries;
 }
 
-} // namespace testing_support
+} // namespace zebavi::test

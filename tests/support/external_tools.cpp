@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-namespace test {
+namespace zebavi::test {
 
 bool HaveTool(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -52,4 +52,4 @@ std::string Quote(const std::string& path) {
     return quoted + "'";
 }
 
-} // namespace test
+} // namespace zebavi::test

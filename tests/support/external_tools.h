@@ -7,7 +7,7 @@
 
 #include "support/riff_builder.h"
 
-namespace test {
+namespace zebavi::test {
 
 // True when the program is on the PATH.
 bool HaveTool(const std::string& program);
@@ -21,4 +21,4 @@ std::vector<std::string> Split(const std::string& line, char separator);
 // Quotes a path for the shell.
 std::string Quote(const std::string& path);
 
-} // namespace test
+} // namespace zebavi::test

@@ -2,7 +2,7 @@
 
 #include "support/temp_dir.h"
 
-namespace test {
+namespace zebavi::test {
 namespace {
 
 Bytes BmpHeaders(int width, int height, int bitCount, std::uint32_t colors,
@@ -79,4 +79,4 @@ std::vector<std::uint8_t> ToRgb(const std::vector<std::uint32_t>& colors,
     return rgb;
 }
 
-} // namespace test
+} // namespace zebavi::test

@@ -8,7 +8,7 @@
 
 #include "support/riff_builder.h"
 
-namespace test {
+namespace zebavi::test {
 
 // An 8-bit BMP (40-byte header, bottom-up rows padded to 4 bytes) whose
 // colour table holds colors (0xRRGGBB each, at most 256); pixels are given
@@ -29,4 +29,4 @@ void WriteWav(const std::string& path, std::uint16_t tag, std::uint16_t channels
 std::vector<std::uint8_t> ToRgb(const std::vector<std::uint32_t>& colors,
                                 const std::vector<std::uint8_t>& pixels);
 
-} // namespace test
+} // namespace zebavi::test

@@ -9,7 +9,7 @@
 #include "imaging/dib.h"
 #include "platform/display/palette.h"
 
-namespace testing_support {
+namespace zebavi::test {
 
 using Image = std::vector<std::vector<std::uint8_t>>; // rows top-down
 
@@ -105,4 +105,4 @@ inline Image Numbered(int width, int height) {
     return image;
 }
 
-} // namespace testing_support
+} // namespace zebavi::test

@@ -7,7 +7,7 @@
 
 #include <zebavi40.h>
 
-namespace test {
+namespace zebavi::test {
 
 namespace {
 
@@ -200,4 +200,4 @@ ReadWalk WalkFile(const char* path, const std::uint8_t* bytes, std::size_t size)
     return out;
 }
 
-} // namespace test
+} // namespace zebavi::test

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace test {
+namespace zebavi::test {
 
 struct ReadWalk {
     bool opened = false;
@@ -26,4 +26,4 @@ struct ReadWalk {
 // chunks, within fixed caps that keep one walk short. Closes the file.
 ReadWalk WalkFile(const char* path, const std::uint8_t* bytes, std::size_t size);
 
-} // namespace test
+} // namespace zebavi::test

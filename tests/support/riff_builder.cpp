@@ -1,6 +1,6 @@
 #include "support/riff_builder.h"
 
-namespace test {
+namespace zebavi::test {
 
 Bytes Chunk(const char* id, const Bytes& data) {
     Bytes b;
@@ -68,4 +68,4 @@ Bytes Pattern(std::size_t count, std::uint8_t first) {
     return b;
 }
 
-} // namespace test
+} // namespace zebavi::test

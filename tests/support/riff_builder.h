@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace test {
+namespace zebavi::test {
 
 struct Bytes {
     std::vector<std::uint8_t> data;
@@ -79,4 +79,4 @@ Bytes IndexEntry(const char* id, std::uint32_t flags, std::uint32_t offset, std:
 // Bytes 0, 1, 2, ... (mod 256) starting at `first`.
 Bytes Pattern(std::size_t count, std::uint8_t first = 0);
 
-} // namespace test
+} // namespace zebavi::test

@@ -1,6 +1,6 @@
 #include "support/sample_files.h"
 
-namespace test {
+namespace zebavi::test {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::vector<SampleFile> AllSamples() {
     return {PlainSample(), InterleavedSample(), UnindexedSample()};
 }
 
-} // namespace test
+} // namespace zebavi::test

@@ -10,7 +10,7 @@
 
 #include "support/riff_builder.h"
 
-namespace test {
+namespace zebavi::test {
 
 struct SampleFile {
     std::string name;
@@ -25,4 +25,4 @@ SampleFile InterleavedSample(); // "rec " records in "movi", with "idx1"
 SampleFile UnindexedSample();   // plain chunks, no "idx1": the index is rebuilt
 std::vector<SampleFile> AllSamples();
 
-} // namespace test
+} // namespace zebavi::test

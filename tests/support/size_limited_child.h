@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <unistd.h>
 
-namespace test {
+namespace zebavi::test {
 
 template <typename Report, typename Write>
 Report RunWithFileSizeLimit(rlim_t limit, Write write) {
@@ -40,4 +40,4 @@ Report RunWithFileSizeLimit(rlim_t limit, Write write) {
     return report;
 }
 
-} // namespace test
+} // namespace zebavi::test

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace test {
+namespace zebavi::test {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zebavi-XXXXXX").string();
@@ -45,4 +45,4 @@ int OpenDescriptorCount() {
     return count;
 }
 
-} // namespace test
+} // namespace zebavi::test

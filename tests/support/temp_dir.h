@@ -5,7 +5,7 @@
 
 #include "support/riff_builder.h"
 
-namespace test {
+namespace zebavi::test {
 
 class TempDir {
   public:
@@ -26,4 +26,4 @@ Bytes ReadFile(const std::string& path);
 // Open file descriptors of this process, for leak checks.
 int OpenDescriptorCount();
 
-} // namespace test
+} // namespace zebavi::test

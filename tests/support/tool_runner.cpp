@@ -13,7 +13,7 @@
 #include "support/external_tools.h"
 #include "support/temp_dir.h"
 
-namespace test {
+namespace zebavi::test {
 namespace {
 
 std::string Slurp(const std::string& path) {
@@ -81,4 +81,4 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
-} // namespace test
+} // namespace zebavi::test

@@ -7,7 +7,7 @@
 
 #include "support/riff_builder.h"
 
-namespace test {
+namespace zebavi::test {
 
 struct ToolRun {
     int status = -1;
@@ -28,4 +28,4 @@ std::string CommandOutput(const std::string& command);
 // Names of the files in a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder);
 
-} // namespace test
+} // namespace zebavi::test

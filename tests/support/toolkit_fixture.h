@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "platform/display/gdi_objects.h"
 #include "platform/base/global_memory.h"
+#include "platform/display/gdi_objects.h"
 #include "support/packed_bitmap.h"
 
-namespace testing_support {
+namespace zebavi::test {
 
 class ToolkitFixture : public ::testing::Test {
   protected:
@@ -44,4 +44,4 @@ class ToolkitFixture : public ::testing::Test {
     std::size_t blocks = 0, objects = 0;
 };
 
-} // namespace testing_support
+} // namespace zebavi::test

@@ -6,7 +6,7 @@
 #include "platform/base/global_memory.h"
 #include "platform/riff/mmio.h"
 
-namespace test {
+namespace zebavi::test {
 
 void WrittenFileTest::SetUp() {
     blocks_ = GlobalBlockCount();
@@ -69,4 +69,4 @@ std::string RunCommand(const std::string& command, int* status) {
 
 // HaveTool is defined once, in external_tools.cpp.
 
-} // namespace test
+} // namespace zebavi::test

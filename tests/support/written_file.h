@@ -12,7 +12,7 @@
 
 #include "support/temp_dir.h"
 
-namespace test {
+namespace zebavi::test {
 
 // Every test begins and ends with the same memory blocks, descriptors and
 // chunk-service handles.
@@ -51,4 +51,4 @@ std::string RunCommand(const std::string& command, int* status = nullptr);
 // True when the program is on the PATH.
 bool HaveTool(const std::string& program);
 
-} // namespace test
+} // namespace zebavi::test
