@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "platform/base/global_memory.h"
+#include "platform/base/memory_test_hooks.h"
 #include "platform/riff/mmio.h"
+#include "platform/riff/mmio_test_hooks.h"
 
 namespace zebavi::fuzz {
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "imaging/toolkit.h"
+#include "platform/base/memory_test_hooks.h"
 #include "support/color_tables.h"
 #include "support/packed_bitmap.h"
 #include "support/toolkit_fixture.h"

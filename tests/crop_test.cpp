@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "imaging/toolkit.h"
+#include "platform/base/memory_test_hooks.h"
+#include "platform/display/gdi_test_hooks.h"
 #include "support/color_tables.h"
 #include "support/packed_bitmap.h"
 #include "support/temp_dir.h"

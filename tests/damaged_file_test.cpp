@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include "platform/base/global_memory.h"
+#include "platform/base/memory_test_hooks.h"
 #include "platform/riff/mmio.h"
+#include "platform/riff/mmio_test_hooks.h"
 #include "support/read_walk.h"
 #include "support/sample_files.h"
 #include "support/temp_dir.h"

@@ -24,6 +24,8 @@
 
 #include "avi/file_record.h"
 #include "platform/base/global_memory.h"
+#include "platform/base/memory_test_hooks.h"
+#include "platform/riff/mmio_test_hooks.h"
 #include "support/read_walk.h"
 #include "support/riff_builder.h"
 #include "support/size_limited_child.h"

@@ -9,6 +9,7 @@
 
 #include "avi/file_record.h"
 #include "avi/index.h"
+#include "platform/base/memory_test_hooks.h"
 #include "support/temp_dir.h"
 
 namespace zebavi::test {

@@ -11,6 +11,12 @@ cmake -S "$source/tests/install_consumer" -B "$work/consumer" -G Ninja \
 cmake --build "$work/consumer" >/dev/null
 LD_LIBRARY_PATH="$work/prefix/lib" "$work/consumer/consumer"
 "$work/consumer/consumer_static"
+"$work/consumer/toolkit_host"
+# Only what a host includes is installed: no test hooks, no inner headers.
+if find "$work/prefix/include" -name "*test_hooks.h" -o -name "mmio.h" | grep .; then
+  echo "installed a header that hosts must not see" >&2
+  exit 1
+fi
 flags=$(PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --cflags --libs zebavi40)
 cc "$source/tests/install_consumer/main.c" $flags -o "$work/pc_consumer"
 LD_LIBRARY_PATH="$work/prefix/lib" "$work/pc_consumer"

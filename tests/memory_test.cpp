@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/base/memory.h"
+#include "platform/base/memory_test_hooks.h"
 
 namespace zebavi::test {
 

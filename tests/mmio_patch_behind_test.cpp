@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/riff/mmio.h"
+#include "platform/riff/mmio_test_hooks.h"
 #include "support/temp_dir.h"
 
 namespace zebavi::test {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/riff/mmio.h"
+#include "platform/riff/mmio_test_hooks.h"
 #include "support/temp_dir.h"
 
 namespace zebavi::test {

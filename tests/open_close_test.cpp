@@ -9,7 +9,9 @@
 
 #include "avi/file_record.h"
 #include "avi/index.h"
+#include "platform/base/memory_test_hooks.h"
 #include "platform/riff/mmio.h"
+#include "platform/riff/mmio_test_hooks.h"
 #include "support/temp_dir.h"
 
 namespace zebavi::test {

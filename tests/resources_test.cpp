@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/base/memory_test_hooks.h"
 #include "platform/display/resources.h"
 
 namespace zebavi::test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/toolkit.h"
+#include "platform/base/memory_test_hooks.h"
 #include "support/packed_bitmap.h"
 
 namespace zebavi::test {

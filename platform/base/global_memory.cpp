@@ -1,4 +1,5 @@
 #include "platform/base/global_memory.h"
+#include "platform/base/memory_test_hooks.h"
 
 #include <atomic>
 #include <cstdlib>

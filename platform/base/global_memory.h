@@ -41,13 +41,4 @@ HGLOBAL GlobalFree(HGLOBAL block) noexcept;
 // The block's size in bytes; 0 for an invalid handle.
 [[nodiscard]] std::uint32_t GlobalSize(HGLOBAL block) noexcept;
 
-// --- hooks for tests -------------------------------------------------------
-
-// Live blocks, for leak checks.
-[[nodiscard]] std::size_t GlobalBlockCount() noexcept;
-
-// Lets the next `successes` allocations and growths succeed and fails every
-// one after them, until called again with a negative value (the default).
-void GlobalSetFailAfter(long successes) noexcept;
-
 } // namespace zebavi

@@ -1,4 +1,5 @@
 #include "platform/display/gdi_objects.h"
+#include "platform/display/gdi_test_hooks.h"
 
 #include <cstring>
 #include <new>

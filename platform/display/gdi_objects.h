@@ -75,11 +75,6 @@ int DeleteObject(HGDIOBJ object) noexcept;
 [[nodiscard]] HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel,
                                    const void* bits) noexcept;
 
-// --- hooks for tests -------------------------------------------------------
-
-// Live palettes and device bitmaps, the stock palette not counted.
-[[nodiscard]] std::size_t GdiObjectCount() noexcept;
-
 namespace platform {
 
 // --- device bitmaps, for the display services built on this layer --------

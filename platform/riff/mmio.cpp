@@ -13,6 +13,7 @@
 // system call. An I/O error is sticky: every later write and the close report
 // failure.
 #include "platform/riff/mmio.h"
+#include "platform/riff/mmio_test_hooks.h"
 
 #include <algorithm>
 #include <atomic>

@@ -112,11 +112,4 @@ std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept;
 // cksize. Sets dwDataOffset and MMIO_DIRTY; leaves the position at the data.
 [[nodiscard]] unsigned mmioCreateChunk(HMMIO file, MMCKINFO* ck, unsigned flags) noexcept;
 
-// --- hooks for tests ------------------------------------------------------
-
-// System calls (read, write, lseek, pread, pwrite) made on the handle so far.
-[[nodiscard]] std::uint64_t mmioSystemCallCount(HMMIO file) noexcept;
-// Open handles, for leak checks.
-[[nodiscard]] std::size_t mmioOpenCount() noexcept;
-
 } // namespace zebavi

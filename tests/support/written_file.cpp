@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 
 #include "platform/base/global_memory.h"
+#include "platform/base/memory_test_hooks.h"
 #include "platform/riff/mmio.h"
+#include "platform/riff/mmio_test_hooks.h"
 
 namespace zebavi::test {
 
