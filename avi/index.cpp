@@ -55,12 +55,8 @@ bool EntryStandsAt(HMMIO hmmio, const AVIINDEXENTRY& entry, std::uint64_t offset
     const bool isList = (entry.dwFlags & AVIIF_LIST) != 0;
     const std::int32_t length = isList ? 12 : 4;
     if (mmioRead(hmmio, header, length) != length) return false;
-    const auto fourcc = [&](int at) {
-        return static_cast<FOURCC>(header[at]) | (static_cast<FOURCC>(header[at + 1]) << 8) |
-               (static_cast<FOURCC>(header[at + 2]) << 16) |
-               (static_cast<FOURCC>(header[at + 3]) << 24);
-    };
-    return isList ? fourcc(0) == FOURCC_LIST && fourcc(8) == entry.ckid : fourcc(0) == entry.ckid;
+    return isList ? GetLE32(header) == FOURCC_LIST && GetLE32(header + 8) == entry.ckid
+                  : GetLE32(header) == entry.ckid;
 }
 
 // What the offsets of a loaded idx1 are relative to: the movie data offset,

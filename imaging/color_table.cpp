@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/byte_order.h"
+
 namespace zebavi {
 
 namespace {
@@ -31,7 +33,7 @@ int DibSetColorTable(HGLOBAL dib, HPALETTE palette) noexcept {
     if (dib == 0 || palette == 0) return 0;
     std::uint8_t countBytes[2] = {};
     GetObject(palette, 2, countBytes);
-    unsigned count = countBytes[0] | (countBytes[1] << 8);
+    unsigned count = GetLE16(countBytes);
 
     DibLock lock(dib);
     unsigned tableCount = 0;

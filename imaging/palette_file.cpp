@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/global_memory.h"
 #include "platform/display/dos_file.h"
 
@@ -31,10 +32,6 @@ constexpr std::uint32_t kChunkHeaderSize = 8;
 // only up to this size (16,382 entries).
 constexpr std::uint32_t kMaxFileDataSize = 0xFFFF;
 
-std::uint32_t ReadU32(const std::uint8_t* p) noexcept {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 bool IsId(const std::uint8_t* p, const char* id) noexcept {
     return std::memcmp(p, id, 4) == 0;
 }
@@ -43,7 +40,7 @@ bool IsId(const std::uint8_t* p, const char* id) noexcept {
 // more entries than the bytes hold, or when the palette is refused.
 HPALETTE PaletteFromChunk(const std::uint8_t* data, std::uint32_t size) noexcept {
     if (size < 4) return 0;
-    const std::uint32_t entries = data[2] | (data[3] << 8);
+    const std::uint32_t entries = GetLE16(data + 2);
     if (entries > (size - 4) / 4) return 0;
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(data));
 }
@@ -60,7 +57,7 @@ HPALETTE WalkChunks(std::uint32_t formSize, ReadHeader&& readHeader,
     while (static_cast<std::int32_t>(remaining) > 0) {
         std::uint8_t header[kChunkHeaderSize];
         if (!readHeader(offset, header)) break;
-        const std::uint32_t size = ReadU32(header + 4);
+        const std::uint32_t size = GetLE32(header + 4);
         if (IsId(header, "data")) {
             if (result != 0) DeleteObject(result);
             result = makePalette(offset + kChunkHeaderSize, size);
@@ -103,7 +100,7 @@ HPALETTE WalkFile(HFILE file) noexcept {
     if (_lread(file, form + 8, 4) != 4) return 0;
     if (!IsId(form, "RIFF") || !IsId(form + 8, "PAL ")) return 0;
     return WalkChunks(
-        ReadU32(form + 4),
+        GetLE32(form + 4),
         [&](std::uint32_t offset, std::uint8_t* header) noexcept {
             return ReadFileAt(file, offset, header, kChunkHeaderSize);
         },
@@ -116,7 +113,7 @@ HPALETTE WalkBytes(const std::uint8_t* bytes, std::uint32_t length) noexcept {
     if (length < kFormHeaderSize) return 0;
     if (!IsId(bytes, "RIFF") || !IsId(bytes + 8, "PAL ")) return 0;
     return WalkChunks(
-        ReadU32(bytes + 4),
+        GetLE32(bytes + 4),
         [&](std::uint32_t offset, std::uint8_t* header) noexcept {
             if (offset > length || length - offset < kChunkHeaderSize) return false;
             std::memcpy(header, bytes + offset, kChunkHeaderSize);

@@ -4,6 +4,7 @@
 
 #include "imaging/color_table.h"
 #include "imaging/remap_rows.h"
+#include "platform/base/byte_order.h"
 
 namespace zebavi {
 
@@ -12,7 +13,7 @@ namespace {
 std::uint16_t PaletteEntryCount(HPALETTE palette) noexcept {
     std::uint8_t count[2] = {};
     if (GetObject(palette, 2, count) != 2) return 0;
-    return static_cast<std::uint16_t>(count[0] | (count[1] << 8));
+    return GetLE16(count);
 }
 
 } // namespace

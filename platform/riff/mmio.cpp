@@ -115,18 +115,6 @@ bool PwriteFull(MmioFile& f, const unsigned char* in, std::size_t count, std::in
     return true;
 }
 
-void PutLE32(unsigned char* out, std::uint32_t value) noexcept {
-    out[0] = static_cast<unsigned char>(value);
-    out[1] = static_cast<unsigned char>(value >> 8);
-    out[2] = static_cast<unsigned char>(value >> 16);
-    out[3] = static_cast<unsigned char>(value >> 24);
-}
-
-std::uint32_t GetLE32(const unsigned char* in) noexcept {
-    return static_cast<std::uint32_t>(in[0]) | (static_cast<std::uint32_t>(in[1]) << 8) |
-           (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
-}
-
 } // namespace
 
 bool MmioFile::Flush() noexcept {

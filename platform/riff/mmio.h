@@ -19,16 +19,9 @@
 
 #include <zebavi40.h> // MMIO_READ, MMIO_WRITE, ... open flags
 
+#include "platform/base/byte_order.h"
+
 namespace zebavi {
-
-using FOURCC = std::uint32_t;
-
-constexpr FOURCC MakeFourCC(char a, char b, char c, char d) noexcept {
-    return static_cast<FOURCC>(static_cast<std::uint8_t>(a)) |
-           (static_cast<FOURCC>(static_cast<std::uint8_t>(b)) << 8) |
-           (static_cast<FOURCC>(static_cast<std::uint8_t>(c)) << 16) |
-           (static_cast<FOURCC>(static_cast<std::uint8_t>(d)) << 24);
-}
 
 inline constexpr FOURCC FOURCC_RIFF = MakeFourCC('R', 'I', 'F', 'F');
 inline constexpr FOURCC FOURCC_LIST = MakeFourCC('L', 'I', 'S', 'T');
