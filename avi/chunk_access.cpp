@@ -11,8 +11,6 @@
 //   8       ...   data; one fill byte after odd data
 //
 // The index gives the absolute offset of the header (offset 0 above).
-#include <zebavi40.h>
-
 #include "avi/entry_points.h"
 #include "avi/index.h"
 #include "avi/position_guard.h"
@@ -42,42 +40,42 @@ bool FindSoundChunk(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std
 
 } // namespace
 
-std::int32_t GetChunkInfo(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
-                          std::int32_t* length, std::uint32_t* flags,
-                          std::uint16_t* kind) noexcept {
+bool GetChunkInfo(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, std::int32_t* length,
+                  std::uint32_t* flags, std::uint16_t* kind) noexcept {
     return IndexFindByStream(file, stream, n, length, flags, kind, nullptr);
 }
 
-std::int32_t GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, void* buffer,
-                      std::int32_t count) noexcept {
+ReadOutcome GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, void* buffer,
+                     std::int32_t count) noexcept {
     std::uint16_t kind = 0;
     std::uint32_t offset = 0;
-    const std::int32_t found = IndexFindByStream(file, stream, n, nullptr, nullptr, &kind, &offset);
-    if (found != 1) return found;
+    if (!IndexFindByStream(file, stream, n, nullptr, nullptr, &kind, &offset))
+        return ReadOutcome::kNotFound;
     const FOURCC expected = ReadingStreamPrefix(stream) | (static_cast<FOURCC>(kind) << 16);
 
     HMMIO hmmio = file->hmmioFile;
     // An offset past 2^31 - 1 turns negative here, and the seek refuses it.
-    if (mmioSeek(hmmio, static_cast<std::int32_t>(offset), MMIO_SEEK_SET) < 0) return 0;
+    if (mmioSeek(hmmio, static_cast<std::int32_t>(offset), MMIO_SEEK_SET) < 0)
+        return ReadOutcome::kNotFound;
     MMCKINFO chunk{};
     if (mmioDescend(hmmio, &chunk, nullptr, 0) != 0 || chunk.ckid != expected)
-        return AVI_READ_NOTFOUND;
+        return ReadOutcome::kMismatch;
     // The chunk's size does not limit the read: a larger count reads on.
-    return ReadExactly(hmmio, buffer, count) ? AVI_READ_OK : AVI_READ_NOTFOUND;
+    return ReadExactly(hmmio, buffer, count) ? ReadOutcome::kOk : ReadOutcome::kShort;
 }
 
-std::int32_t GetSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,
-                      void* buffer, std::int32_t count) noexcept {
+bool GetSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,
+              void* buffer, std::int32_t count) noexcept {
     const PositionGuard restore(file->hmmioFile);
-    if (!FindSoundChunk(file, n, stream, kind, count)) return AVI_WRITE_FAILED;
-    return mmioRead(file->hmmioFile, buffer, count) == count ? AVI_WRITE_OK : AVI_WRITE_FAILED;
+    return FindSoundChunk(file, n, stream, kind, count) &&
+           mmioRead(file->hmmioFile, buffer, count) == count;
 }
 
-std::int32_t UpdateSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream,
-                         std::uint16_t kind, const void* buffer, std::int32_t count) noexcept {
+bool UpdateSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,
+                 const void* buffer, std::int32_t count) noexcept {
     const PositionGuard restore(file->hmmioFile);
-    if (!FindSoundChunk(file, n, stream, kind, count)) return AVI_WRITE_FAILED;
-    return mmioWrite(file->hmmioFile, buffer, count) == count ? AVI_WRITE_OK : AVI_WRITE_FAILED;
+    return FindSoundChunk(file, n, stream, kind, count) &&
+           mmioWrite(file->hmmioFile, buffer, count) == count;
 }
 
 } // namespace zebavi::avi

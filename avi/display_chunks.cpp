@@ -37,20 +37,20 @@ bool FindDisplayChunk(HMMIO hmmio, std::uint16_t n, MMCKINFO* display) noexcept 
 
 } // namespace
 
-std::int32_t DispGetInfo(HMMIO hmmio, std::uint16_t n, std::int32_t* size, void* type) noexcept {
+bool DispGetInfo(HMMIO hmmio, std::uint16_t n, std::int32_t* size, void* type) noexcept {
     MMCKINFO display;
-    if (!FindDisplayChunk(hmmio, n, &display)) return 0;
-    if (mmioRead(hmmio, type, kTypeBytes) != static_cast<std::int32_t>(kTypeBytes)) return 0;
+    if (!FindDisplayChunk(hmmio, n, &display)) return false;
+    if (mmioRead(hmmio, type, kTypeBytes) != static_cast<std::int32_t>(kTypeBytes)) return false;
     *size = static_cast<std::int32_t>(display.cksize - kTypeBytes);
-    return 1;
+    return true;
 }
 
-std::int32_t DispGetData(HMMIO hmmio, std::uint16_t n, void* buffer, std::int32_t count) noexcept {
+bool DispGetData(HMMIO hmmio, std::uint16_t n, void* buffer, std::int32_t count) noexcept {
     MMCKINFO display;
-    if (!FindDisplayChunk(hmmio, n, &display)) return 0;
+    if (!FindDisplayChunk(hmmio, n, &display)) return false;
     (void)mmioSeek(hmmio, static_cast<std::int32_t>(kTypeBytes), MMIO_SEEK_CUR); // past the type
     // The chunk's size does not limit the read: a larger count reads on.
-    return ReadExactly(hmmio, buffer, count) ? 1 : 0;
+    return ReadExactly(hmmio, buffer, count);
 }
 
 } // namespace zebavi::avi

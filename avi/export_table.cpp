@@ -1,6 +1,14 @@
-// The exported C functions. Each forwards to its entry point in namespace avi
-// inside Guard, so that no exception, whatever its source, reaches the host:
-// an unexpected one gives the function's failure result.
+// The exported C functions and the table of their ordinals. Each export
+// refuses a null record (or the delete result passed back by mistake), calls
+// its entry point and turns the outcome into the function's numeric result;
+// the mappings below are the one place where those numbers are decided.
+//
+// Nothing is caught here because nothing can be thrown: every entry point is
+// noexcept, memory is taken with std::nothrow or through the global blocks,
+// and the two places that fill standard containers (the index lookup tables
+// and the handle tables) catch bad_alloc where it happens, since each has a
+// fallback there (a scan of the index, a failure result). clang-tidy's
+// bugprone-exception-escape check keeps it so.
 #define ZEBAVI40_BUILDING 1
 #include "avi/export_table.h"
 
@@ -9,24 +17,66 @@
 #include "avi/entry_points.h"
 
 namespace avi = zebavi::avi;
+using avi::ReadOutcome;
+using avi::WriteOutcome;
 
 namespace {
 
-template <typename Result, typename Body>
-Result Guard(Result failure, Body body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return failure;
+bool IsRecord(const AVIFILEREC* file) noexcept {
+    return file != nullptr && file != AVIOPEN_DELETED;
+}
+
+// AVIGETSTREAMHEADER: 1, or 102 for no such stream or a short read.
+int32_t StreamHeaderResult(ReadOutcome outcome) noexcept {
+    return outcome == ReadOutcome::kOk ? AVI_READ_OK : AVI_READ_NOTFOUND;
+}
+
+// AVIGETSTREAMFORMAT, AVIGETSTREAMDATA: 1, 0 for a short read, 102 for no such
+// stream or chunk.
+int32_t StreamChunkResult(ReadOutcome outcome) noexcept {
+    switch (outcome) {
+    case ReadOutcome::kOk:
+        return AVI_READ_OK;
+    case ReadOutcome::kShort:
+        return AVI_READ_SHORT;
+    default:
+        return AVI_READ_NOTFOUND;
     }
 }
 
-// As Guard, and also refuses a null record or the delete result that a host
-// passed back by mistake.
-template <typename Result, typename Body>
-Result GuardRecord(const AVIFILEREC* file, Result failure, Body body) noexcept {
-    if (file == nullptr || file == AVIOPEN_DELETED) return failure;
-    return Guard(failure, body);
+// AVIGETCHUNK: 1, 0 for no index entry, 102 for a chunk that does not match
+// or a short read.
+int32_t ChunkResult(ReadOutcome outcome) noexcept {
+    switch (outcome) {
+    case ReadOutcome::kOk:
+        return 1;
+    case ReadOutcome::kNotFound:
+        return 0;
+    default:
+        return AVI_READ_NOTFOUND;
+    }
+}
+
+// AVIGETCHUNKINFO and the display chunks: 1 found, 0 not.
+int32_t FoundResult(bool found) noexcept {
+    return found ? 1 : 0;
+}
+
+// The writing functions: 0, 1 for the wrong write state, 2 for a failure.
+int32_t WriteResult(WriteOutcome outcome) noexcept {
+    switch (outcome) {
+    case WriteOutcome::kOk:
+        return AVI_WRITE_OK;
+    case WriteOutcome::kWrongState:
+        return AVI_WRITE_BADSTATE;
+    default:
+        return AVI_WRITE_FAILED;
+    }
+}
+
+// The sound functions and the in-place updates: 0, or 2 for a failure.
+int32_t UpdateResult(bool done) noexcept {
+    return done ? AVI_WRITE_OK : AVI_WRITE_FAILED;
 }
 
 // Runs the module's start routine when the library is loaded.
@@ -42,111 +92,107 @@ ZEBAVI40_API int32_t WEP(int16_t /*exitType*/) {
 
 ZEBAVI40_API AVIFILEREC* AVIOPEN(const char* fileName, uint32_t openFlags, void* mainHeader,
                                  int32_t mainHeaderSize) {
-    return Guard<AVIFILEREC*>(
-        nullptr, [&] { return avi::Open(fileName, openFlags, mainHeader, mainHeaderSize); });
+    return avi::Open(fileName, openFlags, mainHeader, mainHeaderSize);
 }
 
 ZEBAVI40_API int32_t AVIGETSTREAMHEADER(AVIFILEREC* file, uint16_t stream, void* header,
                                         int32_t* headerSize, int32_t* formatSize,
                                         int32_t* extraSize) {
-    return GuardRecord<int32_t>(file, AVI_READ_NOTFOUND, [&] {
-        return avi::GetStreamHeader(file, stream, header, headerSize, formatSize, extraSize);
-    });
+    if (!IsRecord(file)) return AVI_READ_NOTFOUND;
+    return StreamHeaderResult(
+        avi::GetStreamHeader(file, stream, header, headerSize, formatSize, extraSize));
 }
 
 ZEBAVI40_API int32_t AVIGETSTREAMFORMAT(AVIFILEREC* file, uint16_t stream, void* buffer,
                                         int32_t count) {
-    return GuardRecord<int32_t>(file, AVI_READ_SHORT,
-                                [&] { return avi::GetStreamFormat(file, stream, buffer, count); });
+    if (!IsRecord(file)) return AVI_READ_SHORT;
+    return StreamChunkResult(avi::GetStreamFormat(file, stream, buffer, count));
 }
 
 ZEBAVI40_API int32_t AVIGETSTREAMDATA(AVIFILEREC* file, uint16_t stream, void* buffer,
                                       int32_t count) {
-    return GuardRecord<int32_t>(file, AVI_READ_SHORT,
-                                [&] { return avi::GetStreamData(file, stream, buffer, count); });
+    if (!IsRecord(file)) return AVI_READ_SHORT;
+    return StreamChunkResult(avi::GetStreamData(file, stream, buffer, count));
 }
 
 ZEBAVI40_API int32_t AVIGETCHUNKINFO(AVIFILEREC* file, uint16_t stream, int32_t n, int32_t* length,
                                      uint32_t* flags, uint16_t* kind) {
-    return GuardRecord<int32_t>(
-        file, 0, [&] { return avi::GetChunkInfo(file, stream, n, length, flags, kind); });
+    if (!IsRecord(file)) return 0;
+    return FoundResult(avi::GetChunkInfo(file, stream, n, length, flags, kind));
 }
 
 ZEBAVI40_API int32_t AVIGETCHUNK(AVIFILEREC* file, uint16_t stream, int32_t n, void* buffer,
                                  int32_t count) {
-    return GuardRecord<int32_t>(file, 0,
-                                [&] { return avi::GetChunk(file, stream, n, buffer, count); });
+    if (!IsRecord(file)) return 0;
+    return ChunkResult(avi::GetChunk(file, stream, n, buffer, count));
 }
 
 ZEBAVI40_API uint16_t AVICREATESTREAM(AVIFILEREC* file, const void* streamHeader, int32_t size) {
-    return GuardRecord<uint16_t>(file, 0,
-                                 [&] { return avi::CreateStream(file, streamHeader, size); });
+    if (!IsRecord(file)) return 0;
+    return avi::CreateStream(file, streamHeader, size);
 }
 
 ZEBAVI40_API int32_t AVIWRITESTREAMFORMAT(AVIFILEREC* file, const void* format, int32_t size) {
-    return GuardRecord<int32_t>(file, AVI_WRITE_FAILED,
-                                [&] { return avi::WriteStreamFormat(file, format, size); });
+    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    return WriteResult(avi::WriteStreamFormat(file, format, size));
 }
 
 ZEBAVI40_API int32_t AVIWRITETOSTREAM(AVIFILEREC* file, uint16_t stream, uint16_t kind,
                                       const void* data, int32_t size) {
-    return GuardRecord<int32_t>(file, AVI_WRITE_FAILED,
-                                [&] { return avi::WriteToStream(file, stream, kind, data, size); });
+    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    return WriteResult(avi::WriteToStream(file, stream, kind, data, size));
 }
 
 ZEBAVI40_API int32_t AVIWRITERECORD(AVIFILEREC* file, uint16_t stream1, uint16_t kind1,
                                     const void* data1, int32_t size1, uint16_t stream2,
                                     uint16_t kind2, const void* data2, int32_t size2) {
-    return GuardRecord<int32_t>(file, AVI_WRITE_FAILED, [&] {
-        return avi::WriteRecord(file, stream1, kind1, data1, size1, stream2, kind2, data2, size2);
-    });
+    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    return WriteResult(
+        avi::WriteRecord(file, stream1, kind1, data1, size1, stream2, kind2, data2, size2));
 }
 
 ZEBAVI40_API int32_t AVIGETSOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind,
                                  void* buffer, int32_t count) {
-    return GuardRecord<int32_t>(file, AVI_WRITE_FAILED, [&] {
-        return avi::GetSound(file, n, stream, kind, buffer, count);
-    });
+    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    return UpdateResult(avi::GetSound(file, n, stream, kind, buffer, count));
 }
 
 ZEBAVI40_API int32_t AVIUPDATESOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind,
                                     const void* buffer, int32_t count) {
-    return GuardRecord<int32_t>(file, AVI_WRITE_FAILED, [&] {
-        return avi::UpdateSound(file, n, stream, kind, buffer, count);
-    });
+    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    return UpdateResult(avi::UpdateSound(file, n, stream, kind, buffer, count));
 }
 
 ZEBAVI40_API int32_t AVIUPDATEFILEHEADER(AVIFILEREC* file, const void* buffer, int32_t count) {
-    return GuardRecord<int32_t>(file, AVI_WRITE_FAILED,
-                                [&] { return avi::UpdateFileHeader(file, buffer, count); });
+    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    return UpdateResult(avi::UpdateFileHeader(file, buffer, count));
 }
 
 ZEBAVI40_API int32_t AVIUPDATESTREAMHEADER(AVIFILEREC* file, uint16_t stream, const void* buffer,
                                            int32_t count) {
-    return GuardRecord<int32_t>(file, AVI_WRITE_FAILED, [&] {
-        return avi::UpdateStreamHeader(file, stream, buffer, count);
-    });
+    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    return UpdateResult(avi::UpdateStreamHeader(file, stream, buffer, count));
 }
 
 ZEBAVI40_API int32_t AVIUPDATESTREAMFORMAT(AVIFILEREC* file, uint16_t stream, const void* buffer,
                                            int32_t count) {
-    return GuardRecord<int32_t>(file, AVI_WRITE_FAILED, [&] {
-        return avi::UpdateStreamFormat(file, stream, buffer, count);
-    });
+    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    return UpdateResult(avi::UpdateStreamFormat(file, stream, buffer, count));
 }
 
 ZEBAVI40_API int32_t AVICLOSE(AVIFILEREC* file) {
-    return GuardRecord<int32_t>(file, 0, [&] { return avi::Close(file); });
+    if (IsRecord(file)) avi::Close(file);
+    return 0;
 }
 
 ZEBAVI40_API int32_t AVIGETDISPCHUNKINFO(AVIFILEREC* file, uint16_t n, int32_t* size, void* type) {
-    return GuardRecord<int32_t>(file, 0,
-                                [&] { return avi::DispGetInfo(file->hmmioFile, n, size, type); });
+    if (!IsRecord(file)) return 0;
+    return FoundResult(avi::DispGetInfo(file->hmmioFile, n, size, type));
 }
 
 ZEBAVI40_API int32_t AVIGETDISPCHUNK(AVIFILEREC* file, uint16_t n, void* buffer, int32_t count) {
-    return GuardRecord<int32_t>(
-        file, 0, [&] { return avi::DispGetData(file->hmmioFile, n, buffer, count); });
+    if (!IsRecord(file)) return 0;
+    return FoundResult(avi::DispGetData(file->hmmioFile, n, buffer, count));
 }
 
 } // extern "C"

@@ -19,8 +19,12 @@ inline constexpr std::int16_t AVISTATE_HEADER = 0;     // inside hdrl, after avi
 inline constexpr std::int16_t AVISTATE_STREAMLIST = 1; // inside the open strl
 inline constexpr std::int16_t AVISTATE_MOVIE = 2;      // inside movi
 
-// Access bits of the open flags.
-inline constexpr std::uint32_t kAccessMask = 0x3;
+// True when the open flags create a file: access bits MMIO_WRITE (1) or 3,
+// which both have bit 0 set; MMIO_READ (0) and MMIO_READWRITE (2) open an
+// existing file for reading.
+[[nodiscard]] constexpr bool CreatesFile(std::uint32_t openFlags) noexcept {
+    return (openFlags & MMIO_WRITE) != 0;
+}
 
 inline constexpr FOURCC FOURCC_AVI = MakeFourCC('A', 'V', 'I', ' ');
 inline constexpr FOURCC FOURCC_hdrl = MakeFourCC('h', 'd', 'r', 'l');

@@ -8,8 +8,6 @@
 //       "avih"                  AVIUPDATEFILEHEADER
 //       LIST "strl" (stream 1)  "strh": AVIUPDATESTREAMHEADER, "strf": AVIUPDATESTREAMFORMAT
 //       LIST "strl" (stream 2)  ...
-#include <zebavi40.h>
-
 #include "avi/entry_points.h"
 #include "avi/position_guard.h"
 
@@ -43,44 +41,44 @@ bool Overwrite(HMMIO hmmio, const MMCKINFO& chunk, const void* buffer,
 }
 
 // The chunk `id` of the stream-th stream list (from 1).
-std::int32_t UpdateStreamChunk(AVIFILEREC* file, std::uint16_t stream, FOURCC id,
-                               const void* buffer, std::int32_t count) noexcept {
+bool UpdateStreamChunk(AVIFILEREC* file, std::uint16_t stream, FOURCC id, const void* buffer,
+                       std::int32_t count) noexcept {
     HMMIO hmmio = file->hmmioFile;
     PositionGuard restore(hmmio);
-    if (!FindHeaderList(hmmio)) return AVI_WRITE_FAILED;
+    if (!FindHeaderList(hmmio)) return false;
     MMCKINFO strl{};
     strl.fccType = FOURCC_strl;
-    if (!Find(hmmio, &strl, MMIO_FINDLIST)) return AVI_WRITE_FAILED;
+    if (!Find(hmmio, &strl, MMIO_FINDLIST)) return false;
     // Stream 0 wraps to 65535 and runs out of stream lists.
     for (auto n = static_cast<std::uint16_t>(stream - 1); n != 0; --n) {
-        if (mmioAscend(hmmio, &strl, 0) != 0) return AVI_WRITE_FAILED; // end strl
-        if (!Find(hmmio, &strl, MMIO_FINDLIST)) return AVI_WRITE_FAILED;
+        if (mmioAscend(hmmio, &strl, 0) != 0) return false; // end strl
+        if (!Find(hmmio, &strl, MMIO_FINDLIST)) return false;
     }
     MMCKINFO chunk{};
     chunk.ckid = id;
-    if (!Find(hmmio, &chunk, MMIO_FINDCHUNK)) return AVI_WRITE_FAILED;
-    return Overwrite(hmmio, chunk, buffer, count) ? AVI_WRITE_OK : AVI_WRITE_FAILED;
+    if (!Find(hmmio, &chunk, MMIO_FINDCHUNK)) return false;
+    return Overwrite(hmmio, chunk, buffer, count);
 }
 
 } // namespace
 
-std::int32_t UpdateFileHeader(AVIFILEREC* file, const void* buffer, std::int32_t count) noexcept {
+bool UpdateFileHeader(AVIFILEREC* file, const void* buffer, std::int32_t count) noexcept {
     HMMIO hmmio = file->hmmioFile;
     PositionGuard restore(hmmio);
-    if (!FindHeaderList(hmmio)) return AVI_WRITE_FAILED;
+    if (!FindHeaderList(hmmio)) return false;
     MMCKINFO avih{};
     avih.ckid = FOURCC_avih;
-    if (!Find(hmmio, &avih, MMIO_FINDCHUNK)) return AVI_WRITE_FAILED;
-    return Overwrite(hmmio, avih, buffer, count) ? AVI_WRITE_OK : AVI_WRITE_FAILED;
+    if (!Find(hmmio, &avih, MMIO_FINDCHUNK)) return false;
+    return Overwrite(hmmio, avih, buffer, count);
 }
 
-std::int32_t UpdateStreamHeader(AVIFILEREC* file, std::uint16_t stream, const void* buffer,
-                                std::int32_t count) noexcept {
+bool UpdateStreamHeader(AVIFILEREC* file, std::uint16_t stream, const void* buffer,
+                        std::int32_t count) noexcept {
     return UpdateStreamChunk(file, stream, FOURCC_strh, buffer, count);
 }
 
-std::int32_t UpdateStreamFormat(AVIFILEREC* file, std::uint16_t stream, const void* buffer,
-                                std::int32_t count) noexcept {
+bool UpdateStreamFormat(AVIFILEREC* file, std::uint16_t stream, const void* buffer,
+                        std::int32_t count) noexcept {
     return UpdateStreamChunk(file, stream, FOURCC_strf, buffer, count);
 }
 

@@ -7,6 +7,7 @@
 #include <zebavi40.h>
 
 #include "avi/index_lookup.h"
+#include "platform/base/locked_block.h"
 
 namespace zebavi::avi {
 
@@ -75,31 +76,26 @@ std::uint32_t OffsetBase(HMMIO hmmio, const AVIINDEXENTRY* entries, std::uint32_
 
 } // namespace
 
-int IndexCreate(AVIFILEREC* file) noexcept {
-    const HGLOBAL block = MemAlloc(kIndexGrowth * kEntrySize);
-    if (block == 0) return 0;
-    void* entries = MemLock(block);
-    if (entries == nullptr) {
-        MemFree(block);
-        return 0;
-    }
-    file->hIndex = block;
-    file->lpIndex = static_cast<AVIINDEXENTRY*>(entries);
+bool IndexCreate(AVIFILEREC* file) noexcept {
+    LockedBlock block = LockedBlock::Own(MemAlloc(kIndexGrowth * kEntrySize));
+    if (!block) return false;
+    file->lpIndex = block.As<AVIINDEXENTRY>();
+    file->hIndex = block.ReleaseLocked(); // locked until IndexFree
     file->dwIndexCount = 0;
     file->dwIndexCapacity = kIndexGrowth;
-    return 1;
+    return true;
 }
 
-int IndexAppend(AVIFILEREC* file, const MMCKINFO* chunk, std::uint32_t flags) noexcept {
-    if (file->hIndex == 0) return 0;
+bool IndexAppend(AVIFILEREC* file, const MMCKINFO* chunk, std::uint32_t flags) noexcept {
+    if (file->hIndex == 0) return false;
     if (file->dwIndexCount >= file->dwIndexCapacity) {
-        if (file->dwIndexCapacity > kMaxCapacity - kIndexGrowth) return 0;
+        if (file->dwIndexCapacity > kMaxCapacity - kIndexGrowth) return false;
         const std::uint32_t capacity = file->dwIndexCapacity + kIndexGrowth;
         MemUnlock(file->hIndex);
         const HGLOBAL grown = MemReAlloc(file->hIndex, capacity * kEntrySize);
         if (grown != 0) file->hIndex = grown;
         file->lpIndex = static_cast<AVIINDEXENTRY*>(MemLock(file->hIndex));
-        if (grown == 0 || file->lpIndex == nullptr) return 0;
+        if (grown == 0 || file->lpIndex == nullptr) return false;
         file->dwIndexCapacity = capacity;
     }
     AVIINDEXENTRY& entry = file->lpIndex[file->dwIndexCount];
@@ -109,88 +105,76 @@ int IndexAppend(AVIFILEREC* file, const MMCKINFO* chunk, std::uint32_t flags) no
     entry.dwFlags = flags;
     if (file->pLookup != nullptr) file->pLookup->Appended(entry, file->dwIndexCount);
     ++file->dwIndexCount;
-    return 1;
+    return true;
 }
 
-int IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept {
+bool IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept {
     const std::uint32_t size = idx1->cksize;
     const std::uint32_t count = size / kEntrySize;
     // A size beyond the end of the file could never be read in full: fail
     // before asking for the memory.
     const std::int64_t left = BytesLeft(file->hmmioFile);
-    if (left < 0 || size > left) return 0;
-    const HGLOBAL block = MemAlloc(size);
-    if (block == 0) return 0;
-    auto* entries = static_cast<AVIINDEXENTRY*>(MemLock(block));
-    if (entries == nullptr) {
-        MemFree(block);
-        return 0;
-    }
-    if (!Transfer(file->hmmioFile, reinterpret_cast<unsigned char*>(entries), size, false)) {
-        MemUnlock(block);
-        MemFree(block);
-        return 0;
-    }
+    if (left < 0 || size > left) return false;
+    LockedBlock block = LockedBlock::Own(MemAlloc(size));
+    if (!block) return false;
+    auto* entries = block.As<AVIINDEXENTRY>();
+    if (!Transfer(file->hmmioFile, block.Bytes(), size, false)) return false;
     const std::uint32_t base = OffsetBase(file->hmmioFile, entries, count, file->dwMoviOffset);
     for (std::uint32_t i = 0; i < count; ++i)
         entries[i].dwChunkOffset += base;
     MMCKINFO chunk = *idx1;
-    if (mmioAscend(file->hmmioFile, &chunk, 0) != 0) {
-        MemUnlock(block);
-        MemFree(block);
-        return 0;
-    }
-    file->hIndex = block;
+    if (mmioAscend(file->hmmioFile, &chunk, 0) != 0) return false;
+    file->hIndex = block.ReleaseLocked(); // locked until IndexFree
     file->lpIndex = entries;
     file->dwIndexCount = count;
     file->dwIndexCapacity = count;
-    return 1;
+    return true;
 }
 
-int IndexRebuild(AVIFILEREC* file) noexcept {
-    if (!IndexCreate(file)) return 0;
+bool IndexRebuild(AVIFILEREC* file) noexcept {
+    if (!IndexCreate(file)) return false;
     HMMIO hmmio = file->hmmioFile;
     mmioSeek(hmmio, static_cast<std::int32_t>(file->ckRiff.dwDataOffset + 4), MMIO_SEEK_SET);
     file->ckList.fccType = FOURCC_movi;
-    if (mmioDescend(hmmio, &file->ckList, &file->ckRiff, MMIO_FINDLIST) != 0) return 0;
+    if (mmioDescend(hmmio, &file->ckList, &file->ckRiff, MMIO_FINDLIST) != 0) return false;
 
     MMCKINFO chunk{};
     MMCKINFO record{};
     bool inRecord = false;
     for (;;) {
         if (mmioDescend(hmmio, &chunk, inRecord ? &record : &file->ckList, 0) != 0) {
-            if (!inRecord) return 1; // end of the movie list
+            if (!inRecord) return true; // end of the movie list
             (void)mmioAscend(hmmio, &record, 0);
             inRecord = false;
             continue;
         }
         if (chunk.ckid == FOURCC_LIST && chunk.fccType == FOURCC_rec) {
-            if (inRecord) return 0; // a record inside a record
+            if (inRecord) return false; // a record inside a record
             inRecord = true;
             MemCopy(&record, &chunk, sizeof(MMCKINFO));
-            if (mmioDescend(hmmio, &chunk, &record, 0) != 0) return 0; // an empty record
-            if (chunk.ckid == FOURCC_LIST && chunk.fccType == FOURCC_rec) return 0;
+            if (mmioDescend(hmmio, &chunk, &record, 0) != 0) return false; // an empty record
+            if (chunk.ckid == FOURCC_LIST && chunk.fccType == FOURCC_rec) return false;
         }
         (void)IndexAppend(file, &chunk, 0); // an entry that cannot be had is left out
         // A chunk whose end lies beyond what a position can reach ends the walk:
         // what follows cannot be found.
-        if (mmioAscend(hmmio, &chunk, 0) != 0) return 1;
+        if (mmioAscend(hmmio, &chunk, 0) != 0) return true;
     }
 }
 
-int IndexWrite(AVIFILEREC* file) noexcept {
-    if (file->lpIndex == nullptr) return 0;
+bool IndexWrite(AVIFILEREC* file) noexcept {
+    if (file->lpIndex == nullptr) return false;
     const std::uint32_t count = file->dwIndexCount;
     MMCKINFO chunk{};
     chunk.ckid = FOURCC_idx1;
     chunk.cksize = count * kEntrySize;
-    if (mmioCreateChunk(file->hmmioFile, &chunk, 0) != 0) return 0;
+    if (mmioCreateChunk(file->hmmioFile, &chunk, 0) != 0) return false;
     for (std::uint32_t i = 0; i < count; ++i)
         file->lpIndex[i].dwChunkOffset -= file->dwMoviOffset;
     if (!Transfer(file->hmmioFile, reinterpret_cast<unsigned char*>(file->lpIndex),
                   count * kEntrySize, true))
-        return 0;
-    return mmioAscend(file->hmmioFile, &chunk, 0) == 0 ? 1 : 0;
+        return false;
+    return mmioAscend(file->hmmioFile, &chunk, 0) == 0;
 }
 
 void IndexFree(AVIFILEREC* file) noexcept {
@@ -206,10 +190,9 @@ void IndexFree(AVIFILEREC* file) noexcept {
     file->pLookup = nullptr;
 }
 
-std::int32_t IndexFindByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
-                               std::int32_t* length, std::uint32_t* flags, std::uint16_t* kind,
-                               std::uint32_t* offset) noexcept {
-    if (file->lpIndex == nullptr || n < 0) return 0;
+bool IndexFindByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, std::int32_t* length,
+                       std::uint32_t* flags, std::uint16_t* kind, std::uint32_t* offset) noexcept {
+    if (file->lpIndex == nullptr || n < 0) return false;
     const std::uint16_t prefix = ReadingStreamPrefix(stream);
     std::uint32_t position = 0;
     avi::IndexLookup* lookup = Lookup(file);
@@ -219,13 +202,13 @@ std::int32_t IndexFindByStream(AVIFILEREC* file, std::uint16_t stream, std::int3
             ? lookup->FindByPrefix(file->lpIndex, file->dwIndexCount, prefix, ordinal, &position)
             : avi::IndexLookup::Scan(file->lpIndex, file->dwIndexCount, 0xFFFFu, prefix, ordinal,
                                      &position);
-    if (!found) return 0;
+    if (!found) return false;
     const AVIINDEXENTRY& entry = file->lpIndex[position];
     if (length != nullptr) *length = static_cast<std::int32_t>(entry.dwChunkLength);
     if (flags != nullptr) *flags = entry.dwFlags;
     if (kind != nullptr) *kind = static_cast<std::uint16_t>(entry.ckid >> 16);
     if (offset != nullptr) *offset = entry.dwChunkOffset;
-    return 1;
+    return true;
 }
 
 std::int32_t IndexFindById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept {

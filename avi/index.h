@@ -30,24 +30,24 @@ static_assert(sizeof(AVIINDEXENTRY) == 16);
 
 inline constexpr std::uint32_t kIndexGrowth = 256; // entries added per growth step
 
-// Results are 1 for success and 0 for failure unless said otherwise.
-[[nodiscard]] int IndexCreate(AVIFILEREC* file) noexcept;
+// Results are true for success unless said otherwise.
+[[nodiscard]] bool IndexCreate(AVIFILEREC* file) noexcept;
 // Bit 0 of flags takes the chunk's list type as the entry's id.
-[[nodiscard]] int IndexAppend(AVIFILEREC* file, const MMCKINFO* chunk,
-                              std::uint32_t flags) noexcept;
+[[nodiscard]] bool IndexAppend(AVIFILEREC* file, const MMCKINFO* chunk,
+                               std::uint32_t flags) noexcept;
 // The idx1 chunk's data lies at the current position.
-[[nodiscard]] int IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept;
-[[nodiscard]] int IndexRebuild(AVIFILEREC* file) noexcept;
+[[nodiscard]] bool IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept;
+[[nodiscard]] bool IndexRebuild(AVIFILEREC* file) noexcept;
 // Writes idx1 at the current position (just after the closed movi list).
-[[nodiscard]] int IndexWrite(AVIFILEREC* file) noexcept;
+[[nodiscard]] bool IndexWrite(AVIFILEREC* file) noexcept;
 // Unlocks and frees the index block and the lookup tables.
 void IndexFree(AVIFILEREC* file) noexcept;
 
 // The n-th entry (from 0) whose id begins with the reading-side prefix of the
-// stream; null places are skipped. 1 found, 0 not (nothing written).
-[[nodiscard]] std::int32_t IndexFindByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
-                                             std::int32_t* length, std::uint32_t* flags,
-                                             std::uint16_t* kind, std::uint32_t* offset) noexcept;
+// stream; null places are skipped. False when there is none (nothing written).
+[[nodiscard]] bool IndexFindByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
+                                     std::int32_t* length, std::uint32_t* flags,
+                                     std::uint16_t* kind, std::uint32_t* offset) noexcept;
 // Absolute offset of the n-th entry (from 0) with exactly this id, or -1.
 [[nodiscard]] std::int32_t IndexFindById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept;
 

@@ -23,6 +23,7 @@
 
 #include "avi/entry_points.h"
 #include "avi/index.h"
+#include "platform/riff/chunk_write.h"
 
 namespace zebavi::avi {
 
@@ -32,22 +33,15 @@ constexpr std::uint32_t kBlock = 2048;              // the first movie chunk lie
 constexpr std::uint32_t kMoviHeader = 2036;         // the movi list header when the headers fit
 constexpr std::int64_t kPositionLimit = 0x7FFFFFFF; // positions are signed 32-bit
 
-// The JUNK chunks cover zeros, never what an earlier file left there. No fill
-// is longer than one block.
-bool WriteZeros(HMMIO hmmio, std::uint32_t count) noexcept {
-    static const unsigned char zeros[kBlock] = {};
-    const auto size = static_cast<std::int32_t>(count);
-    return count <= kBlock && mmioWrite(hmmio, zeros, size) == size;
-}
-
-// A JUNK chunk of `size` zero bytes at the current position.
+// A JUNK chunk of `size` zero bytes at the current position: the fill covers
+// zeros, never what an earlier file left there. No fill is longer than one block.
 bool WriteJunk(HMMIO hmmio, std::uint32_t size) noexcept {
+    static const unsigned char zeros[kBlock] = {};
+    if (size > kBlock) return false;
     MMCKINFO junk{};
     junk.ckid = FOURCC_JUNK;
     junk.cksize = size;
-    if (mmioCreateChunk(hmmio, &junk, 0) != 0) return false;
-    if (!WriteZeros(hmmio, size)) return false;
-    return mmioAscend(hmmio, &junk, 0) == 0; // end JUNK
+    return RiffWriteChunk(hmmio, &junk, zeros, static_cast<std::int32_t>(size));
 }
 
 // Where the movi list header goes for headers that end at `end`: 2036, or
@@ -65,10 +59,7 @@ bool WriteDataChunk(AVIFILEREC* file, std::uint16_t stream, std::uint16_t kind, 
     MMCKINFO chunk{};
     chunk.ckid = WritingChunkId(stream, kind);
     chunk.cksize = static_cast<std::uint32_t>(size);
-    if (mmioCreateChunk(hmmio, &chunk, 0) != 0) return false;
-    if (mmioWrite(hmmio, data, size) != size) return false;
-    if (mmioAscend(hmmio, &chunk, 0) != 0) return false; // end chunk
-    return IndexAppend(file, &chunk, 0) != 0;
+    return RiffWriteChunk(hmmio, &chunk, data, size) && IndexAppend(file, &chunk, 0);
 }
 
 // 8 + size + fill byte, for a part that is written.
@@ -98,62 +89,66 @@ bool RoomToClose(const AVIFILEREC* file, std::uint64_t bytes, std::uint32_t entr
 }
 
 // Starts the movie data from AVISTATE_STREAMLIST; refused in AVISTATE_HEADER.
-std::int32_t EnterMovie(AVIFILEREC* file) noexcept {
-    if (file->wState == AVISTATE_HEADER) return AVI_WRITE_BADSTATE;
-    if (file->wState == AVISTATE_STREAMLIST && BeginMovieData(file) != AVI_WRITE_OK)
-        return AVI_WRITE_FAILED;
-    return AVI_WRITE_OK;
+WriteOutcome EnterMovie(AVIFILEREC* file) noexcept {
+    if (file->wState == AVISTATE_HEADER) return WriteOutcome::kWrongState;
+    if (file->wState == AVISTATE_STREAMLIST && !BeginMovieData(file)) return WriteOutcome::kFailed;
+    return WriteOutcome::kOk;
 }
 
 } // namespace
 
-std::int32_t BeginMovieData(AVIFILEREC* file) noexcept {
-    if (file->wState == AVISTATE_MOVIE) return AVI_WRITE_OK;
+bool BeginMovieData(AVIFILEREC* file) noexcept {
+    if (file->wState == AVISTATE_MOVIE) return true;
     HMMIO hmmio = file->hmmioFile;
     if (file->wState == AVISTATE_STREAMLIST && mmioAscend(hmmio, &file->ckStreamList, 0) != 0)
-        return AVI_WRITE_FAILED;                                           // end strl
-    if (mmioAscend(hmmio, &file->ckList, 0) != 0) return AVI_WRITE_FAILED; // end hdrl
+        return false;                                           // end strl
+    if (mmioAscend(hmmio, &file->ckList, 0) != 0) return false; // end hdrl
     const std::int32_t end = mmioSeek(hmmio, 0, MMIO_SEEK_CUR);
-    if (end < 0) return AVI_WRITE_FAILED;
+    if (end < 0) return false;
     const std::uint32_t movi = MoviHeaderOffset(static_cast<std::uint32_t>(end));
-    if (movi + 12 > kPositionLimit) return AVI_WRITE_FAILED;
-    if (!WriteJunk(hmmio, movi - static_cast<std::uint32_t>(end) - 8)) return AVI_WRITE_FAILED;
+    if (movi + 12 > kPositionLimit) return false;
+    if (!WriteJunk(hmmio, movi - static_cast<std::uint32_t>(end) - 8)) return false;
     MMCKINFO list = file->ckList;
     list.cksize = 0;
     list.fccType = FOURCC_movi;
-    if (mmioCreateChunk(hmmio, &list, MMIO_CREATELIST) != 0) return AVI_WRITE_FAILED;
+    if (mmioCreateChunk(hmmio, &list, MMIO_CREATELIST) != 0) return false;
     file->ckList = list;
     file->dwMoviOffset = list.dwDataOffset;
     file->wState = AVISTATE_MOVIE;
-    return AVI_WRITE_OK;
+    return true;
 }
 
-std::int32_t WriteToStream(AVIFILEREC* file, std::uint16_t stream, std::uint16_t kind,
+WriteOutcome WriteToStream(AVIFILEREC* file, std::uint16_t stream, std::uint16_t kind,
                            const void* data, std::int32_t size) noexcept {
-    if (file->wState == AVISTATE_HEADER) return AVI_WRITE_BADSTATE;
+    if (file->wState == AVISTATE_HEADER) return WriteOutcome::kWrongState;
     // A size of -1 would pass the count test as written and settle the chunk at 0.
-    if (size < 0) return AVI_WRITE_FAILED;
-    if (const std::int32_t entered = EnterMovie(file); entered != AVI_WRITE_OK) return entered;
+    if (size < 0) return WriteOutcome::kFailed;
+    if (const WriteOutcome entered = EnterMovie(file); entered != WriteOutcome::kOk) return entered;
     const auto bytes = static_cast<std::uint64_t>(size);
-    if (!RoomToClose(file, 8 + bytes + (bytes & 1), 1)) return AVI_WRITE_FAILED;
-    return WriteDataChunk(file, stream, kind, data, size) ? AVI_WRITE_OK : AVI_WRITE_FAILED;
+    if (!RoomToClose(file, 8 + bytes + (bytes & 1), 1)) return WriteOutcome::kFailed;
+    return WriteDataChunk(file, stream, kind, data, size) ? WriteOutcome::kOk
+                                                          : WriteOutcome::kFailed;
 }
 
-std::int32_t WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t kind1,
+WriteOutcome WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t kind1,
                          const void* data1, std::int32_t size1, std::uint16_t stream2,
                          std::uint16_t kind2, const void* data2, std::int32_t size2) noexcept {
-    if (file->wState == AVISTATE_HEADER) return AVI_WRITE_BADSTATE;
-    if (size1 < 0 || size2 < 0) return AVI_WRITE_FAILED;
+    if (file->wState == AVISTATE_HEADER) return WriteOutcome::kWrongState;
+    if (size1 < 0 || size2 < 0) return WriteOutcome::kFailed;
     // A record beyond what a file position can reach could never be written;
     // its declared size would also wrap in 32 bits.
     if (PartSize(size1) + PartSize(size2) + 12 + 2 * kBlock > kPositionLimit)
-        return AVI_WRITE_FAILED;
-    if (const std::int32_t entered = EnterMovie(file); entered != AVI_WRITE_OK) return entered;
+        return WriteOutcome::kFailed;
+    if (const WriteOutcome entered = EnterMovie(file); entered != WriteOutcome::kOk) return entered;
 
     HMMIO hmmio = file->hmmioFile;
     MMCKINFO record{};
     std::uint32_t fill = 0;
     auto declared = static_cast<std::uint32_t>(PartSize(size1) + PartSize(size2));
+    // No function sets fAlignRecords: AVIOPEN leaves it 0, as the record
+    // layout of the format asks. The aligned layout stays written out and
+    // tested (the tests set the flag in the record) so that its arithmetic is
+    // right the day a host is given a way to ask for it.
     if (file->fInterleaved && file->fAlignRecords) {
         fill = AlignmentFill(declared);
         if (fill != 0) declared += fill + 8;
@@ -161,20 +156,22 @@ std::int32_t WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t 
     const std::uint32_t entries =
         (file->fInterleaved ? 1 : 0) + (size1 != 0 ? 1 : 0) + (size2 != 0 ? 1 : 0);
     const std::uint64_t bytes = (file->fInterleaved ? 12 : 0) + std::uint64_t{declared};
-    if (!RoomToClose(file, bytes, entries)) return AVI_WRITE_FAILED;
+    if (!RoomToClose(file, bytes, entries)) return WriteOutcome::kFailed;
     if (file->fInterleaved) {
         record.cksize = declared;
         record.fccType = FOURCC_rec;
-        if (mmioCreateChunk(hmmio, &record, MMIO_CREATELIST) != 0) return AVI_WRITE_FAILED;
-        if (!IndexAppend(file, &record, AVIIF_LIST)) return AVI_WRITE_FAILED;
+        if (mmioCreateChunk(hmmio, &record, MMIO_CREATELIST) != 0) return WriteOutcome::kFailed;
+        if (!IndexAppend(file, &record, AVIIF_LIST)) return WriteOutcome::kFailed;
     }
-    if (size1 != 0 && !WriteDataChunk(file, stream1, kind1, data1, size1)) return AVI_WRITE_FAILED;
-    if (size2 != 0 && !WriteDataChunk(file, stream2, kind2, data2, size2)) return AVI_WRITE_FAILED;
+    if (size1 != 0 && !WriteDataChunk(file, stream1, kind1, data1, size1))
+        return WriteOutcome::kFailed;
+    if (size2 != 0 && !WriteDataChunk(file, stream2, kind2, data2, size2))
+        return WriteOutcome::kFailed;
     if (file->fInterleaved) {
-        if (fill != 0 && !WriteJunk(hmmio, fill)) return AVI_WRITE_FAILED;
-        if (mmioAscend(hmmio, &record, 0) != 0) return AVI_WRITE_FAILED; // end rec
+        if (fill != 0 && !WriteJunk(hmmio, fill)) return WriteOutcome::kFailed;
+        if (mmioAscend(hmmio, &record, 0) != 0) return WriteOutcome::kFailed; // end rec
     }
-    return AVI_WRITE_OK;
+    return WriteOutcome::kOk;
 }
 
 } // namespace zebavi::avi

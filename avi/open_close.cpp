@@ -17,15 +17,12 @@
 
 #include "avi/entry_points.h"
 #include "avi/index.h"
+#include "platform/base/locked_block.h"
+#include "platform/riff/chunk_write.h"
 
 namespace zebavi::avi {
 
 namespace {
-
-bool IsCreating(std::uint32_t openFlags) noexcept {
-    const std::uint32_t access = openFlags & kAccessMask;
-    return access == MMIO_WRITE || access == 3;
-}
 
 // Sets AVIF_HASINDEX in the dwFlags field (bytes 12 to 15) of the host's header.
 void SetHasIndexFlag(void* mainHeader) noexcept {
@@ -50,13 +47,11 @@ bool CreateFile(AVIFILEREC* file, void* mainHeader, std::int32_t mainHeaderSize)
     file->ckList.cksize = 0;
     file->ckList.fccType = FOURCC_hdrl;
     if (mmioCreateChunk(hmmio, &file->ckList, MMIO_CREATELIST) != 0) return false;
+    SetHasIndexFlag(mainHeader);
     MMCKINFO avih{};
     avih.ckid = FOURCC_avih;
     avih.cksize = static_cast<std::uint32_t>(mainHeaderSize);
-    if (mmioCreateChunk(hmmio, &avih, 0) != 0) return false;
-    SetHasIndexFlag(mainHeader);
-    if (mmioWrite(hmmio, mainHeader, mainHeaderSize) != mainHeaderSize) return false;
-    if (mmioAscend(hmmio, &avih, 0) != 0) return false; // end avih
+    if (!RiffWriteChunk(hmmio, &avih, mainHeader, mainHeaderSize)) return false;
     if (!IndexCreate(file)) return false;
     file->wStreamCount = 0;
     file->fInterleaved = HasInterleavedFlag(mainHeader) ? 1 : 0;
@@ -87,6 +82,7 @@ bool OpenForReading(AVIFILEREC* file, void* mainHeader, std::int32_t mainHeaderS
     return true;
 }
 
+// Frees the block of an open file's record through the record's own handle.
 void ReleaseRecord(AVIFILEREC* file) noexcept {
     const HGLOBAL block = file->hRecord;
     file->~AVIFILEREC();
@@ -110,35 +106,29 @@ AVIFILEREC* Open(const char* fileName, std::uint32_t openFlags, void* mainHeader
     // Without a header buffer neither path has anything to read into or write from.
     if (mainHeader == nullptr || mainHeaderSize < 0) return nullptr;
 
-    const HGLOBAL block = MemAlloc(sizeof(AVIFILEREC));
-    if (block == 0) return nullptr;
-    void* memory = MemLock(block);
-    if (memory == nullptr) {
-        MemFree(block);
-        return nullptr;
-    }
-    auto* file = new (memory) AVIFILEREC{};
-    file->hRecord = block;
+    // The record's block is freed on every way out but success, which hands
+    // it over locked: it stays locked until AVICLOSE.
+    LockedBlock block = LockedBlock::Own(MemAlloc(sizeof(AVIFILEREC)));
+    if (!block) return nullptr;
+    auto* file = new (block.As()) AVIFILEREC{};
+    file->hRecord = block.Handle();
     file->hmmioFile = mmioOpen(fileName, nullptr, openFlags);
-    if (file->hmmioFile == nullptr) {
-        ReleaseRecord(file);
-        return nullptr;
-    }
-    const bool opened = IsCreating(openFlags) ? CreateFile(file, mainHeader, mainHeaderSize)
-                                              : OpenForReading(file, mainHeader, mainHeaderSize);
+    if (file->hmmioFile == nullptr) return nullptr;
+    const bool opened = CreatesFile(openFlags) ? CreateFile(file, mainHeader, mainHeaderSize)
+                                               : OpenForReading(file, mainHeader, mainHeaderSize);
     if (!opened) {
         mmioClose(file->hmmioFile, 0);
         IndexFree(file);
-        ReleaseRecord(file);
         return nullptr;
     }
     file->dwOpenFlags = openFlags;
+    (void)block.ReleaseLocked();
     return file;
 }
 
-std::int32_t Close(AVIFILEREC* file) noexcept {
+void Close(AVIFILEREC* file) noexcept {
     HMMIO hmmio = file->hmmioFile;
-    if (IsCreating(file->dwOpenFlags)) {
+    if (CreatesFile(file->dwOpenFlags)) {
         // A file that never got movie data is still finished into one that
         // opens again: its lists closed, an empty movie list and index added.
         if (file->wState != AVISTATE_MOVIE) (void)BeginMovieData(file);
@@ -151,7 +141,6 @@ std::int32_t Close(AVIFILEREC* file) noexcept {
     mmioClose(hmmio, 0);
     IndexFree(file);
     ReleaseRecord(file);
-    return 0;
 }
 
 } // namespace zebavi::avi

@@ -5,25 +5,15 @@
 //   0       12      "LIST", size (settled when the list is closed), "strl"
 //   12      8 + h   "strh", h, the host's stream header (+ zero byte when h is odd)
 //   then    8 + f   "strf", f, the host's format; one per AVIWRITESTREAMFORMAT
-#include <zebavi40.h>
-
 #include "avi/entry_points.h"
+#include "platform/riff/chunk_write.h"
 
 namespace zebavi::avi {
-
-namespace {
-
-bool OpenedForWriting(const AVIFILEREC* file) noexcept {
-    const std::uint32_t access = file->dwOpenFlags & kAccessMask;
-    return access == MMIO_WRITE || access == 3;
-}
-
-} // namespace
 
 std::uint16_t CreateStream(AVIFILEREC* file, const void* streamHeader, std::int32_t size) noexcept {
     // A file opened for reading stays in AVISTATE_HEADER; a stream list begun
     // at its current position would overwrite whatever lies there.
-    if (!OpenedForWriting(file)) return 0;
+    if (!CreatesFile(file->dwOpenFlags)) return 0;
     if (file->wState == AVISTATE_MOVIE) return 0;
     // A negative size would pass the count test below as -1 and leave a
     // header chunk that claims 4 GiB.
@@ -34,26 +24,21 @@ std::uint16_t CreateStream(AVIFILEREC* file, const void* streamHeader, std::int3
     file->ckStreamList.cksize = 0;
     file->ckStreamList.fccType = FOURCC_strl;
     if (mmioCreateChunk(hmmio, &file->ckStreamList, MMIO_CREATELIST) != 0) return 0;
-    MMCKINFO strh{};
+    MMCKINFO strh{}; // declared size 0, settled when it is closed
     strh.ckid = FOURCC_strh;
-    if (mmioCreateChunk(hmmio, &strh, 0) != 0) return 0;
-    if (mmioWrite(hmmio, streamHeader, size) != size) return 0;
-    if (mmioAscend(hmmio, &strh, 0) != 0) return 0; // end strh
+    if (!RiffWriteChunk(hmmio, &strh, streamHeader, size)) return 0;
     file->wState = AVISTATE_STREAMLIST;
     return ++file->wStreamCount;
 }
 
-std::int32_t WriteStreamFormat(AVIFILEREC* file, const void* format, std::int32_t size) noexcept {
-    if (file->wState != AVISTATE_STREAMLIST) return AVI_WRITE_BADSTATE;
-    if (size < 0) return AVI_WRITE_FAILED;
-    HMMIO hmmio = file->hmmioFile;
+WriteOutcome WriteStreamFormat(AVIFILEREC* file, const void* format, std::int32_t size) noexcept {
+    if (file->wState != AVISTATE_STREAMLIST) return WriteOutcome::kWrongState;
+    if (size < 0) return WriteOutcome::kFailed;
     MMCKINFO strf{};
     strf.ckid = FOURCC_strf;
     strf.cksize = static_cast<std::uint32_t>(size);
-    if (mmioCreateChunk(hmmio, &strf, 0) != 0) return AVI_WRITE_FAILED;
-    if (mmioWrite(hmmio, format, size) != size) return AVI_WRITE_FAILED;
-    if (mmioAscend(hmmio, &strf, 0) != 0) return AVI_WRITE_FAILED; // end strf
-    return AVI_WRITE_OK;
+    return RiffWriteChunk(file->hmmioFile, &strf, format, size) ? WriteOutcome::kOk
+                                                                : WriteOutcome::kFailed;
 }
 
 } // namespace zebavi::avi

@@ -11,8 +11,6 @@
 //
 // Other chunks between the stream lists, and between strh, strf and strd,
 // are passed over by the chunk searches.
-#include <zebavi40.h>
-
 #include "avi/entry_points.h"
 #include "avi/read_exactly.h"
 
@@ -22,13 +20,6 @@ namespace {
 
 constexpr std::uint32_t kMaxStreamHeaderBytes = 48;
 
-// A created file keeps its open hdrl or movi list and its open strl list in
-// the two chunk records that a search here would overwrite.
-bool IsBeingWritten(const AVIFILEREC* file) noexcept {
-    const std::uint32_t access = file->dwOpenFlags & kAccessMask;
-    return access == MMIO_WRITE || access == 3;
-}
-
 // Searches the current stream list, from the current position, for a chunk.
 bool FindInStreamList(AVIFILEREC* file, FOURCC id, MMCKINFO* chunk) noexcept {
     *chunk = MMCKINFO{};
@@ -37,69 +28,71 @@ bool FindInStreamList(AVIFILEREC* file, FOURCC id, MMCKINFO* chunk) noexcept {
 }
 
 // Reads the first count bytes of the strf or strd chunk of stream n.
-std::int32_t ReadStreamChunk(AVIFILEREC* file, std::uint16_t n, FOURCC id, void* buffer,
-                             std::int32_t count) noexcept {
-    const std::int32_t found = FindStreamList(file, n);
-    if (found != AVI_READ_OK) return found;
+ReadOutcome ReadStreamChunk(AVIFILEREC* file, std::uint16_t n, FOURCC id, void* buffer,
+                            std::int32_t count) noexcept {
+    const ReadOutcome found = FindStreamList(file, n);
+    if (found != ReadOutcome::kOk) return found;
     MMCKINFO chunk;
-    if (!FindInStreamList(file, id, &chunk)) return AVI_READ_NOTFOUND;
+    if (!FindInStreamList(file, id, &chunk)) return ReadOutcome::kNotFound;
     // The chunk's size does not limit the read: a larger count reads on.
-    return ReadExactly(file->hmmioFile, buffer, count) ? AVI_READ_OK : AVI_READ_SHORT;
+    return ReadExactly(file->hmmioFile, buffer, count) ? ReadOutcome::kOk : ReadOutcome::kShort;
 }
 
 } // namespace
 
-std::int32_t FindStreamList(AVIFILEREC* file, std::uint16_t n) noexcept {
-    if (IsBeingWritten(file)) return AVI_READ_NOTFOUND;
+ReadOutcome FindStreamList(AVIFILEREC* file, std::uint16_t n) noexcept {
+    // A created file keeps its open hdrl or movi list and its open strl list
+    // in the two chunk records that a search here would overwrite.
+    if (CreatesFile(file->dwOpenFlags)) return ReadOutcome::kNotFound;
     HMMIO hmmio = file->hmmioFile;
     file->ckList.fccType = FOURCC_hdrl;
     (void)mmioSeek(hmmio, static_cast<std::int32_t>(file->ckRiff.dwDataOffset + 4), MMIO_SEEK_SET);
     if (mmioDescend(hmmio, &file->ckList, &file->ckRiff, MMIO_FINDLIST) != 0)
-        return AVI_READ_NOTFOUND;
+        return ReadOutcome::kNotFound;
     file->ckStreamList.fccType = FOURCC_strl;
     if (mmioDescend(hmmio, &file->ckStreamList, &file->ckList, MMIO_FINDLIST) != 0)
-        return AVI_READ_NOTFOUND;
+        return ReadOutcome::kNotFound;
     for (std::uint16_t i = 0; i < n; ++i) {
         (void)mmioAscend(hmmio, &file->ckStreamList, 0);
         if (mmioDescend(hmmio, &file->ckStreamList, &file->ckList, MMIO_FINDLIST) != 0)
-            return AVI_READ_NOTFOUND;
+            return ReadOutcome::kNotFound;
     }
-    return AVI_READ_OK;
+    return ReadOutcome::kOk;
 }
 
-std::int32_t GetStreamHeader(AVIFILEREC* file, std::uint16_t stream, void* header,
-                             std::int32_t* headerSize, std::int32_t* formatSize,
-                             std::int32_t* extraSize) noexcept {
-    const std::int32_t found = FindStreamList(file, stream);
-    if (found != AVI_READ_OK) return found;
+ReadOutcome GetStreamHeader(AVIFILEREC* file, std::uint16_t stream, void* header,
+                            std::int32_t* headerSize, std::int32_t* formatSize,
+                            std::int32_t* extraSize) noexcept {
+    const ReadOutcome found = FindStreamList(file, stream);
+    if (found != ReadOutcome::kOk) return found;
     HMMIO hmmio = file->hmmioFile;
 
     // strh, strf and strd are each searched from where the one before ended.
     MMCKINFO chunk;
-    if (!FindInStreamList(file, FOURCC_strh, &chunk)) return AVI_READ_NOTFOUND;
+    if (!FindInStreamList(file, FOURCC_strh, &chunk)) return ReadOutcome::kNotFound;
     const std::uint32_t size =
         chunk.cksize > kMaxStreamHeaderBytes ? kMaxStreamHeaderBytes : chunk.cksize;
     const auto count = static_cast<std::int32_t>(size);
     *headerSize = count;
-    if (mmioRead(hmmio, header, count) != count) return AVI_READ_NOTFOUND;
+    if (mmioRead(hmmio, header, count) != count) return ReadOutcome::kShort;
     (void)mmioAscend(hmmio, &chunk, 0); // end strh
 
-    if (!FindInStreamList(file, FOURCC_strf, &chunk)) return AVI_READ_NOTFOUND;
+    if (!FindInStreamList(file, FOURCC_strf, &chunk)) return ReadOutcome::kNotFound;
     *formatSize = static_cast<std::int32_t>(chunk.cksize);
     (void)mmioAscend(hmmio, &chunk, 0); // end strf
 
     *extraSize =
         FindInStreamList(file, FOURCC_strd, &chunk) ? static_cast<std::int32_t>(chunk.cksize) : 0;
-    return AVI_READ_OK;
+    return ReadOutcome::kOk;
 }
 
-std::int32_t GetStreamFormat(AVIFILEREC* file, std::uint16_t stream, void* buffer,
-                             std::int32_t count) noexcept {
+ReadOutcome GetStreamFormat(AVIFILEREC* file, std::uint16_t stream, void* buffer,
+                            std::int32_t count) noexcept {
     return ReadStreamChunk(file, stream, FOURCC_strf, buffer, count);
 }
 
-std::int32_t GetStreamData(AVIFILEREC* file, std::uint16_t stream, void* buffer,
-                           std::int32_t count) noexcept {
+ReadOutcome GetStreamData(AVIFILEREC* file, std::uint16_t stream, void* buffer,
+                          std::int32_t count) noexcept {
     return ReadStreamChunk(file, stream, FOURCC_strd, buffer, count);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/base/byte_order.h"
+#include "platform/base/locked_block.h"
 
 namespace zebavi {
 
@@ -41,20 +42,15 @@ int DibSetColorTable(HGLOBAL dib, HPALETTE palette) noexcept {
     if (table == nullptr) return 0;
     if (count > tableCount) count = tableCount;
 
-    const HGLOBAL block = GlobalAlloc(GHND, count * 4);
-    if (block == 0) return 0;
-    auto* entries = static_cast<PALETTEENTRY*>(GlobalLock(block));
-    if (entries != nullptr) {
-        GetPaletteEntries(palette, 0, count, entries);
-        for (unsigned i = 0; i < count; ++i) {
-            const std::uint8_t quad[4] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed,
-                                          0};
-            std::memcpy(table + 4 * i, quad, 4);
-        }
-        GlobalUnlock(block);
+    const LockedBlock block = LockedBlock::Own(GlobalAlloc(GHND, count * 4));
+    if (!block) return 0;
+    auto* entries = block.As<PALETTEENTRY>();
+    GetPaletteEntries(palette, 0, count, entries);
+    for (unsigned i = 0; i < count; ++i) {
+        const std::uint8_t quad[4] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+        std::memcpy(table + 4 * i, quad, 4);
     }
-    GlobalFree(block);
-    return entries != nullptr ? 1 : 0;
+    return 1;
 }
 
 HPALETTE DibCreatePalette(HGLOBAL dib, int rewriteTable) noexcept {
@@ -64,24 +60,17 @@ HPALETTE DibCreatePalette(HGLOBAL dib, int rewriteTable) noexcept {
     std::uint8_t* table = ColorTable(lock, &count);
     if (table == nullptr) return 0;
 
-    const HGLOBAL block = GlobalAlloc(GHND, 4 + 4 * count);
-    if (block == 0) return 0;
-    HPALETTE palette = 0;
-    auto* record = static_cast<std::uint8_t*>(GlobalLock(block));
-    if (record != nullptr) {
-        record[0] = 0x00; // palVersion 0x300
-        record[1] = 0x03;
-        record[2] = static_cast<std::uint8_t>(count);
-        record[3] = static_cast<std::uint8_t>(count >> 8);
-        for (unsigned i = 0; i < count; ++i) {
-            const std::uint8_t* quad = table + 4 * i;
-            const std::uint8_t entry[4] = {quad[2], quad[1], quad[0], 0};
-            std::memcpy(record + 4 + 4 * i, entry, 4);
-        }
-        palette = CreatePalette(reinterpret_cast<const LOGPALETTE*>(record));
-        GlobalUnlock(block);
+    const LockedBlock block = LockedBlock::Own(GlobalAlloc(GHND, 4 + 4 * count));
+    if (!block) return 0;
+    std::uint8_t* record = block.Bytes();
+    PutLE16(record, 0x300); // palVersion
+    PutLE16(record + 2, static_cast<std::uint16_t>(count));
+    for (unsigned i = 0; i < count; ++i) {
+        const std::uint8_t* quad = table + 4 * i;
+        const std::uint8_t entry[4] = {quad[2], quad[1], quad[0], 0};
+        std::memcpy(record + 4 + 4 * i, entry, 4);
     }
-    GlobalFree(block);
+    const HPALETTE palette = CreatePalette(block.As<const LOGPALETTE>());
 
     if (rewriteTable != 0 && palette != 0) {
         for (unsigned i = 0; i < count; ++i) {
@@ -103,17 +92,15 @@ std::uint16_t DibGetColorEntries(HGLOBAL dib, HGLOBAL* entries) noexcept {
     unsigned count = 0;
     const std::uint8_t* table = ColorTable(lock, &count);
     if (table == nullptr) return 0;
-    const HGLOBAL block = GlobalAlloc(GHND, count * 4);
-    *entries = block;
-    if (block == 0) return 0;
-    auto* out = static_cast<std::uint8_t*>(GlobalLock(block));
-    if (out == nullptr) return 0;
+    // The new block is the caller's whatever happens next.
+    *entries = GlobalAlloc(GHND, count * 4);
+    const LockedBlock block = LockedBlock::Borrow(*entries);
+    if (!block) return 0;
     for (unsigned i = 0; i < count; ++i) {
         const std::uint8_t* quad = table + 4 * i;
         const std::uint8_t entry[4] = {quad[2], quad[1], quad[0], 0};
-        std::memcpy(out + 4 * i, entry, 4);
+        std::memcpy(block.Bytes() + 4 * i, entry, 4);
     }
-    GlobalUnlock(block);
     return static_cast<std::uint16_t>(count);
 }
 
@@ -141,9 +128,9 @@ int DibCopyColorTable(HGLOBAL destination, HGLOBAL source) noexcept {
 }
 
 std::int16_t ColorEntriesFindNearest(HGLOBAL entries, std::int16_t count, COLORREF color) noexcept {
-    if (entries == 0) return -1;
-    const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(entries));
-    if (bytes == nullptr) return -1;
+    const LockedBlock block = LockedBlock::Borrow(entries);
+    if (!block) return -1;
+    const std::uint8_t* bytes = block.Bytes();
     std::int32_t limit = count;
     const std::uint32_t room = GlobalSize(entries) / 4;
     if (limit > static_cast<std::int32_t>(room)) limit = static_cast<std::int32_t>(room);
@@ -158,7 +145,6 @@ std::int16_t ColorEntriesFindNearest(HGLOBAL entries, std::int16_t count, COLORR
             best = static_cast<std::int16_t>(i);
         }
     }
-    GlobalUnlock(entries);
     return best;
 }
 

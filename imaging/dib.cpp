@@ -55,16 +55,4 @@ bool DibCheckLayout(const void* block, std::uint32_t blockSize, DibLayout* layou
     return true;
 }
 
-DibLock::DibLock(HGLOBAL dib) noexcept : dib_(dib) {
-    if (dib == 0) return;
-    bytes_ = static_cast<unsigned char*>(GlobalLock(dib));
-    if (bytes_ == nullptr) return;
-    size_ = GlobalSize(dib);
-    if (size_ >= sizeof(BITMAPINFOHEADER)) header_ = reinterpret_cast<BITMAPINFOHEADER*>(bytes_);
-}
-
-DibLock::~DibLock() {
-    if (bytes_ != nullptr) GlobalUnlock(dib_);
-}
-
 } // namespace zebavi

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/base/locked_block.h"
+
 namespace zebavi {
 
 namespace {
@@ -32,10 +34,8 @@ class ScreenContext {
 
 BITMAPINFOHEADER HeaderOf(HGLOBAL block) noexcept {
     BITMAPINFOHEADER header{};
-    if (const void* bytes = GlobalLock(block)) {
-        std::memcpy(&header, bytes, sizeof header);
-        GlobalUnlock(block);
-    }
+    if (const LockedBlock bytes = LockedBlock::Borrow(block))
+        std::memcpy(&header, bytes.As(), sizeof header);
     return header;
 }
 
@@ -62,11 +62,10 @@ HGLOBAL DibFromBitmap(HBITMAP bitmap, std::uint32_t compression, std::uint16_t b
     if (screen.Get() == 0) return 0;
     HGLOBAL block = GlobalAlloc(GHND, sizeof header + DibColorTableSize(&header));
     if (block == 0) return 0;
-    if (auto* info = static_cast<BITMAPINFO*>(GlobalLock(block))) {
-        std::memcpy(info, &header, sizeof header);
+    if (const LockedBlock info = LockedBlock::Borrow(block)) {
+        std::memcpy(info.As(), &header, sizeof header);
         GetDIBits(screen.Get(), bitmap, 0, static_cast<std::uint16_t>(description.bmHeight),
-                  nullptr, info, DIB_RGB_COLORS);
-        GlobalUnlock(block);
+                  nullptr, info.As<BITMAPINFO>(), DIB_RGB_COLORS);
     }
     header = HeaderOf(block);
 
@@ -88,11 +87,9 @@ HGLOBAL DibFromBitmap(HBITMAP bitmap, std::uint32_t compression, std::uint16_t b
         return 0;
     }
     int lines = 0;
-    if (auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block))) {
-        lines =
-            GetDIBits(screen.Get(), bitmap, 0, static_cast<std::uint16_t>(description.bmHeight),
-                      bytes + pixelOffset, reinterpret_cast<BITMAPINFO*>(bytes), DIB_RGB_COLORS);
-        GlobalUnlock(block);
+    if (const LockedBlock bytes = LockedBlock::Borrow(block)) {
+        lines = GetDIBits(screen.Get(), bitmap, 0, static_cast<std::uint16_t>(description.bmHeight),
+                          bytes.Bytes() + pixelOffset, bytes.As<BITMAPINFO>(), DIB_RGB_COLORS);
     }
     if (lines == 0) {
         GlobalFree(block);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/base/locked_block.h"
+
 namespace zebavi {
 
 HGLOBAL DibAllocate(BITMAPINFOHEADER header) noexcept {
@@ -17,17 +19,12 @@ HGLOBAL DibAllocate(BITMAPINFOHEADER header) noexcept {
     const std::uint64_t total = sizeof(BITMAPINFOHEADER) + tableBytes +
                                 rowLength * static_cast<std::uint32_t>(header.biHeight);
     if (total > 0xFFFFFFFFu) return 0;
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<std::uint32_t>(total));
-    if (block == 0) return 0;
-    void* bytes = GlobalLock(block);
-    if (bytes == nullptr) {
-        GlobalFree(block);
-        return 0;
-    }
+    LockedBlock block =
+        LockedBlock::Own(GlobalAlloc(GMEM_MOVEABLE, static_cast<std::uint32_t>(total)));
+    if (!block) return 0;
     header.biSize = sizeof(BITMAPINFOHEADER);
-    std::memcpy(bytes, &header, sizeof header);
-    GlobalUnlock(block);
-    return block;
+    std::memcpy(block.As(), &header, sizeof header);
+    return block.Release();
 }
 
 HGLOBAL DibCreate(std::uint16_t width, std::uint16_t height) noexcept {

@@ -20,6 +20,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/base/global_memory.h"
+#include "platform/base/locked_block.h"
 #include "platform/display/dos_file.h"
 
 namespace zebavi {
@@ -80,18 +81,11 @@ bool ReadFileAt(HFILE file, std::uint32_t offset, void* buffer, std::uint16_t co
 
 HPALETTE PaletteFromFileChunk(HFILE file, std::uint32_t offset, std::uint32_t size) noexcept {
     if (size > kMaxFileDataSize) return 0;
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    if (block == 0) return 0;
-    HPALETTE palette = 0;
-    auto* data = static_cast<std::uint8_t*>(GlobalLock(block));
-    if (data != nullptr) {
-        // A chunk cut short by the end of the file is refused.
-        if (ReadFileAt(file, offset, data, static_cast<std::uint16_t>(size)))
-            palette = PaletteFromChunk(data, size);
-        GlobalUnlock(block);
-    }
-    GlobalFree(block);
-    return palette;
+    const LockedBlock block = LockedBlock::Own(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size));
+    if (!block) return 0;
+    // A chunk cut short by the end of the file is refused.
+    if (!ReadFileAt(file, offset, block.Bytes(), static_cast<std::uint16_t>(size))) return 0;
+    return PaletteFromChunk(block.Bytes(), size);
 }
 
 HPALETTE WalkFile(HFILE file) noexcept {

@@ -5,6 +5,7 @@
 #include "imaging/color_table.h"
 #include "imaging/remap_rows.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/locked_block.h"
 
 namespace zebavi {
 
@@ -22,37 +23,25 @@ int DibSetColorsFromPalette(HPALETTE palette, HGLOBAL dib) noexcept {
     if (palette == 0 || dib == 0) return 0;
     std::uint32_t count = PaletteEntryCount(palette);
     if (count == 0) return 0;
-    const HGLOBAL block = GlobalAlloc(GHND, count * 4);
-    if (block == 0) return 0;
-    auto* entries = static_cast<PALETTEENTRY*>(GlobalLock(block));
-    if (entries == nullptr || GetPaletteEntries(palette, 0, count, entries) == 0) {
-        if (entries != nullptr) GlobalUnlock(block);
-        GlobalFree(block);
-        return 0;
+    const LockedBlock block = LockedBlock::Own(GlobalAlloc(GHND, count * 4));
+    auto* entries = block.As<PALETTEENTRY>();
+    if (!block || GetPaletteEntries(palette, 0, count, entries) == 0) return 0;
+    DibLock lock(dib);
+    const BITMAPINFOHEADER* header = lock.Header();
+    if (header == nullptr) return 0;
+    const std::uint32_t limit = header->biClrUsed != 0
+                                    ? header->biClrUsed
+                                    : (header->biBitCount <= 8 ? 1u << header->biBitCount : 0u);
+    if (count > limit) count = limit;
+    const std::uint32_t room =
+        header->biSize > lock.Size() ? 0 : (lock.Size() - header->biSize) / 4;
+    if (count > room) count = room;
+    std::uint8_t* table = lock.Bytes() + header->biSize;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t quad[4] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+        std::memcpy(table + 4 * i, quad, 4);
     }
-    int result = 0;
-    {
-        DibLock lock(dib);
-        if (const BITMAPINFOHEADER* header = lock.Header()) {
-            const std::uint32_t limit =
-                header->biClrUsed != 0 ? header->biClrUsed
-                                       : (header->biBitCount <= 8 ? 1u << header->biBitCount : 0u);
-            if (count > limit) count = limit;
-            const std::uint32_t room =
-                header->biSize > lock.Size() ? 0 : (lock.Size() - header->biSize) / 4;
-            if (count > room) count = room;
-            std::uint8_t* table = lock.Bytes() + header->biSize;
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const std::uint8_t quad[4] = {entries[i].peBlue, entries[i].peGreen,
-                                              entries[i].peRed, 0};
-                std::memcpy(table + 4 * i, quad, 4);
-            }
-            result = 1;
-        }
-    }
-    GlobalUnlock(block);
-    GlobalFree(block);
-    return result;
+    return 1;
 }
 
 void DibSetIdentityIndices(HGLOBAL dib) noexcept {

@@ -5,6 +5,7 @@
 #include "imaging/dib.h"
 #include "imaging/row_kernels.h"
 #include "imaging/transfer.h"
+#include "platform/base/locked_block.h"
 #include "platform/display/rect.h"
 
 namespace zebavi {
@@ -40,25 +41,6 @@ std::int32_t Scale(std::int16_t sourceSize, std::int16_t destinationSize) noexce
 bool InsideAndNotEmpty(const RECT& r, std::int16_t width, std::int16_t height) noexcept {
     return r.left >= 0 && r.top >= 0 && r.right < width && r.bottom < height && !IsRectEmpty(&r);
 }
-
-// Owns the row buffer: a moveable zero-filled block, locked while it lives.
-class RowBuffer {
-  public:
-    explicit RowBuffer(std::uint32_t size) noexcept : block_(GlobalAlloc(GHND, size)) {
-        if (block_ != 0) bytes_ = static_cast<std::uint8_t*>(GlobalLock(block_));
-    }
-    ~RowBuffer() {
-        if (bytes_ != nullptr) GlobalUnlock(block_);
-        if (block_ != 0) GlobalFree(block_);
-    }
-    RowBuffer(const RowBuffer&) = delete;
-    RowBuffer& operator=(const RowBuffer&) = delete;
-    [[nodiscard]] std::uint8_t* Bytes() const noexcept { return bytes_; }
-
-  private:
-    HGLOBAL block_;
-    std::uint8_t* bytes_ = nullptr;
-};
 
 } // namespace
 
@@ -226,8 +208,9 @@ void DibStretchRect(HGLOBAL destination, std::int16_t x, std::int16_t y, std::in
     scaleY = Scale(sh, h);
     if (src.bitCount != 8 || dst.bitCount != 8) return;
 
-    RowBuffer buffer(static_cast<std::uint16_t>(w));
-    if (buffer.Bytes() == nullptr) return;
+    const LockedBlock buffer =
+        LockedBlock::Own(GlobalAlloc(GHND, static_cast<std::uint16_t>(w))); // the row buffer
+    if (!buffer) return;
     const auto byteMode = static_cast<std::uint8_t>(mode);
     const std::uint8_t key =
         byteMode >= XFER_TRANSPARENT && byteMode <= XFER_INVERT ? TransferKey(palette) : 0;
