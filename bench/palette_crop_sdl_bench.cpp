@@ -151,7 +151,7 @@ void BM_DibFindOccupiedRectBlank(benchmark::State& state) {
     HGLOBAL dib = MakeDib(colors, std::vector<std::uint8_t>(kPixels, kWhite));
     HPALETTE palette = MakePalette(colors);
     for (auto _ : state) {
-        RECT r;
+        InclusiveRect r;
         DibFindOccupiedRect(dib, &r, palette);
         benchmark::DoNotOptimize(r);
     }
@@ -208,7 +208,7 @@ void BM_DibFindOccupiedRectSmallArea(benchmark::State& state) {
     HGLOBAL dib = SmallAreaDib(colors);
     HPALETTE palette = MakePalette(colors);
     for (auto _ : state) {
-        RECT r;
+        InclusiveRect r;
         DibFindOccupiedRect(dib, &r, palette);
         benchmark::DoNotOptimize(r);
     }

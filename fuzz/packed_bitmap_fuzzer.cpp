@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const HGLOBAL dib = Block(data + 9, size - 9);
     const HGLOBAL other = Block(data + 9, size - 9);
 
-    RECT r;
+    InclusiveRect r;
     DibFindOccupiedRect(dib, &r, palette);
     std::int16_t origin[2];
     GlobalFree(DibCrop(dib, origin));

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::int16_t kBlankSize = 10;
 
-void SetEmpty(RECT* r) noexcept {
+void SetEmpty(InclusiveRect* r) noexcept {
     SetRect(r, 1, 1, 0, 0);
 }
 
@@ -115,10 +115,10 @@ std::size_t LastOther(const std::uint8_t* p, std::size_t count, std::uint8_t val
 
 } // namespace
 
-int DibFindOccupiedRect(HGLOBAL dib, RECT* occupied, HPALETTE palette) noexcept {
-    RECT empty;
+int DibFindOccupiedRect(HGLOBAL dib, InclusiveRect* occupied, HPALETTE palette) noexcept {
+    InclusiveRect empty;
     SetEmpty(&empty);
-    RECT& r = occupied != nullptr ? *occupied : empty;
+    InclusiveRect& r = occupied != nullptr ? *occupied : empty;
     SetEmpty(&r);
     if (dib == 0 || palette == 0) return 0;
     DibLock lock(dib);
@@ -182,7 +182,7 @@ int DibFindOccupiedRect(HGLOBAL dib, RECT* occupied, HPALETTE palette) noexcept 
 
 HGLOBAL DibCropWithPalette(HGLOBAL dib, HPALETTE palette, std::int16_t* origin) noexcept {
     if (dib == 0) return 0;
-    RECT r;
+    InclusiveRect r;
     if (DibFindOccupiedRect(dib, &r, palette) == 0 && palette != 0) return 0; // refused source
     const bool blank = RectIsEmpty(&r) != 0;
     const std::int16_t x = blank ? 0 : r.left;
@@ -212,7 +212,7 @@ HGLOBAL DibCrop(HGLOBAL dib, std::int16_t* origin) noexcept {
 int DibIsOccupied(HGLOBAL dib) noexcept {
     const HPALETTE palette = DibCreatePalette(dib, 0);
     if (palette == 0) return 0;
-    RECT r;
+    InclusiveRect r;
     DibFindOccupiedRect(dib, &r, palette);
     DeleteObject(palette);
     return RectIsEmpty(&r) ? 0 : 1;

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "imaging/dib.h"
+#include "imaging/rectangles.h"
 #include "platform/display/palette.h"
-#include "platform/display/rect.h"
 
 namespace zebavi {
 
@@ -17,7 +17,7 @@ namespace zebavi {
 // are not examined (empty rectangle, result 1). 0, with the rectangle empty,
 // for a handle of 0 or a bitmap whose block is smaller than its header claims.
 // The rectangle is set on every path.
-int DibFindOccupiedRect(HGLOBAL dib, RECT* occupied, HPALETTE palette) noexcept;
+int DibFindOccupiedRect(HGLOBAL dib, InclusiveRect* occupied, HPALETTE palette) noexcept;
 
 // A new 8-bit bitmap (DibCreate) holding the occupied area, with the palette's
 // first colours in its 236-entry table, and its top-left position in the

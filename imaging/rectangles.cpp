@@ -4,11 +4,12 @@
 
 namespace zebavi {
 
-int RectIsEmpty(const RECT* rect) noexcept {
+int RectIsEmpty(const InclusiveRect* rect) noexcept {
     return rect->right < rect->left || rect->bottom < rect->top ? 1 : 0;
 }
 
-int RectIntersect(RECT* destination, const RECT* a, const RECT* b) noexcept {
+int RectIntersect(InclusiveRect* destination, const InclusiveRect* a,
+                  const InclusiveRect* b) noexcept {
     // Field by field: each field reads only the same field of the operands.
     destination->left = std::max(a->left, b->left);
     destination->top = std::max(a->top, b->top);

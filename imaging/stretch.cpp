@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imaging/dib.h"
+#include "imaging/rectangles.h"
 #include "imaging/row_kernels.h"
 #include "imaging/transfer.h"
 #include "platform/base/locked_block.h"
@@ -37,9 +38,25 @@ std::int32_t Scale(std::int16_t sourceSize, std::int16_t destinationSize) noexce
     return (std::int32_t{sourceSize} * 65536) / destinationSize;
 }
 
+// The scaled transfer clips and tests its inclusive corners with the
+// platform's exclusive routines, as it is defined to: an overlap one column
+// or row wide clips to nothing, and a rectangle one pixel wide counts as
+// empty. These two say so wherever that happens.
+InclusiveRect PlatformIntersect(const InclusiveRect& a, const InclusiveRect& b) noexcept {
+    const RECT pa = AsPlatformRect(a), pb = AsPlatformRect(b);
+    RECT overlap;
+    IntersectRect(&overlap, &pa, &pb);
+    return FromPlatformRect(overlap);
+}
+
+bool PlatformIsEmpty(const InclusiveRect& r) noexcept {
+    const RECT p = AsPlatformRect(r);
+    return IsRectEmpty(&p) != 0;
+}
+
 // Inside a bitmap of width x height pixels and not empty by IsRectEmpty.
-bool InsideAndNotEmpty(const RECT& r, std::int16_t width, std::int16_t height) noexcept {
-    return r.left >= 0 && r.top >= 0 && r.right < width && r.bottom < height && !IsRectEmpty(&r);
+bool InsideAndNotEmpty(const InclusiveRect& r, std::int16_t width, std::int16_t height) noexcept {
+    return r.left >= 0 && r.top >= 0 && r.right < width && r.bottom < height && !PlatformIsEmpty(r);
 }
 
 } // namespace
@@ -127,13 +144,13 @@ void DibStretchRect(HGLOBAL destination, std::int16_t x, std::int16_t y, std::in
     if (!sourceLock.CheckLayout(&src) || !destinationLock.CheckLayout(&dst)) return;
 
     std::int16_t w = width, h = height, sw = sourceWidth, sh = sourceHeight;
-    RECT d, s, b;
+    InclusiveRect d, s, b;
     SetRect(&d, x, y, x + width - 1, y + height - 1);
     SetRect(&s, sourceX, sourceY, sourceX + sourceWidth - 1, sourceY + sourceHeight - 1);
 
     // Clip the destination; each cut, in source pixels, comes off the source.
     SetRect(&b, 0, 0, dst.width - 1, dst.height - 1);
-    IntersectRect(&b, &d, &b);
+    b = PlatformIntersect(d, b);
     if (d.left != b.left) {
         const std::int16_t t = SourceCount(Low16(-d.left), scaleX);
         s.left = Low16(s.left + t);
@@ -164,7 +181,7 @@ void DibStretchRect(HGLOBAL destination, std::int16_t x, std::int16_t y, std::in
 
     // Clip the source; each cut, in destination pixels, comes off the destination.
     SetRect(&b, 0, 0, src.width - 1, src.height - 1);
-    IntersectRect(&b, &s, &b);
+    b = PlatformIntersect(s, b);
     if (s.left != b.left) {
         const std::int16_t t = DestinationCount(Low16(-s.left), scaleX);
         d.left = Low16(d.left + t);
@@ -197,7 +214,7 @@ void DibStretchRect(HGLOBAL destination, std::int16_t x, std::int16_t y, std::in
     s.bottom = Low16(s.top + sh - 1);
     d.right = Low16(d.left + w - 1);
     d.bottom = Low16(d.top + h - 1);
-    if (IsRectEmpty(&d) || IsRectEmpty(&s)) return;
+    if (PlatformIsEmpty(d) || PlatformIsEmpty(s)) return;
     // Extreme corners (such as x = -32768, whose negation wraps in 16 bits)
     // can carry a rectangle out of its bitmap; such a call is refused.
     if (!InsideAndNotEmpty(d, dst.width, dst.height) ||

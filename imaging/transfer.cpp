@@ -6,7 +6,6 @@
 #include "imaging/rectangles.h"
 #include "imaging/row_kernels.h"
 #include "platform/display/palette.h"
-#include "platform/display/rect.h"
 
 namespace zebavi {
 
@@ -92,7 +91,7 @@ void DibCopyRect(HGLOBAL destination, std::int16_t x, std::int16_t y, std::int16
     // Before any pixel: both headers must fit their blocks.
     if (!sourceLock.CheckLayout(&src) || !destinationLock.CheckLayout(&dst)) return;
 
-    RECT d, s, bounds;
+    InclusiveRect d, s, bounds;
     SetRect(&d, x, y, x + width - 1, y + height - 1);
     SetRect(&s, sourceX, sourceY, sourceX + width - 1, sourceY + height - 1);
 

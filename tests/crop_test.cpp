@@ -51,7 +51,7 @@ class Crop : public ::testing::Test {
         return keep.back();
     }
     Rect Find(HGLOBAL dib, HPALETTE p, int expectedResult = 1) {
-        RECT r{9, 9, 9, 9};
+        InclusiveRect r{9, 9, 9, 9};
         EXPECT_EQ(DibFindOccupiedRect(dib, &r, p), expectedResult);
         return Rect{r.left, r.top, r.right, r.bottom};
     }

@@ -132,26 +132,26 @@ TEST(DibCheckLayout, RefusesHeadersTheBlockCannotHold) {
 }
 
 TEST(RectIsEmpty, IsInclusive) {
-    RECT onePixel{5, 5, 5, 5}, inverted{5, 5, 4, 5}, noRows{5, 5, 5, 4};
+    InclusiveRect onePixel{5, 5, 5, 5}, inverted{5, 5, 4, 5}, noRows{5, 5, 5, 4};
     EXPECT_EQ(RectIsEmpty(&onePixel), 0);
     EXPECT_EQ(RectIsEmpty(&inverted), 1);
     EXPECT_EQ(RectIsEmpty(&noRows), 1);
 }
 
 TEST(RectIntersect, KeepsComputedValuesWhenEmpty) {
-    RECT a{0, 0, 9, 9}, b{10, 0, 19, 9}, out{};
+    InclusiveRect a{0, 0, 9, 9}, b{10, 0, 19, 9}, out{};
     EXPECT_EQ(RectIntersect(&out, &a, &b), 0);
     EXPECT_EQ(out.left, 10);
     EXPECT_EQ(out.top, 0);
     EXPECT_EQ(out.right, 9);
     EXPECT_EQ(out.bottom, 9);
-    RECT c{5, 5, 20, 20};
+    InclusiveRect c{5, 5, 20, 20};
     EXPECT_EQ(RectIntersect(&a, &a, &c), 1); // into an operand
     EXPECT_EQ(a.left, 5);
     EXPECT_EQ(a.top, 5);
     EXPECT_EQ(a.right, 9);
     EXPECT_EQ(a.bottom, 9);
-    RECT column{3, 0, 3, 9}, d{0, 0, 9, 9};
+    InclusiveRect column{3, 0, 3, 9}, d{0, 0, 9, 9};
     EXPECT_EQ(RectIntersect(&out, &column, &d), 1); // one column is not empty
 }
 
