@@ -9,14 +9,15 @@
 
 #include "fuzz_support.h"
 #include "imaging/toolkit.h"
-#include "platform/display/gdi_test_hooks.h"
+#include "platform/base/byte_order.h"
+#include "platform/display/display_test_hooks.h"
 
 using namespace zebavi;
 
 namespace {
 
 std::int16_t Signed(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(p[0] | (p[1] << 8));
+    return static_cast<std::int16_t>(GetLE16(p));
 }
 
 HPALETTE MakePalette(unsigned count) {

@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "imaging/toolkit.h"
-#include "platform/display/gdi_test_hooks.h"
+#include "platform/display/display_test_hooks.h"
 
 using namespace zebavi;
 

@@ -9,7 +9,7 @@
 
 #include "imaging/toolkit.h"
 #include "platform/base/memory_test_hooks.h"
-#include "platform/display/gdi_test_hooks.h"
+#include "platform/display/display_test_hooks.h"
 #include "support/color_tables.h"
 #include "support/packed_bitmap.h"
 #include "support/temp_dir.h"

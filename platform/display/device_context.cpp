@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/display/display_test_hooks.h"
 #include "platform/display/palette.h"
 
 namespace zebavi {

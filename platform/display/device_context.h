@@ -82,7 +82,4 @@ int GetDIBits(HDC context, HBITMAP bitmap, unsigned start, unsigned lines, void*
                                      std::uint32_t init, const void* bits, const BITMAPINFO* info,
                                      unsigned usage) noexcept;
 
-// Live device contexts, for leak checks in tests.
-[[nodiscard]] std::size_t DeviceContextCount() noexcept;
-
 } // namespace zebavi

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/base/handle_table.h"
+#include "platform/display/display_test_hooks.h"
 
 namespace zebavi {
 

@@ -45,7 +45,4 @@ std::int32_t _llseek(HFILE file, std::int32_t offset, int origin) noexcept;
 // Closes the file. Returns 0, or HFILE_ERROR for a bad handle.
 HFILE _lclose(HFILE file) noexcept;
 
-// Open files, for leak checks in tests.
-[[nodiscard]] std::size_t OpenFileCount() noexcept;
-
 } // namespace zebavi

@@ -1,5 +1,5 @@
 #include "platform/display/gdi_objects.h"
-#include "platform/display/gdi_test_hooks.h"
+#include "platform/display/display_test_hooks.h"
 
 #include <cstring>
 #include <new>

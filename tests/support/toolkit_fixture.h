@@ -10,7 +10,7 @@
 #include "platform/base/global_memory.h"
 #include "platform/base/memory_test_hooks.h"
 #include "platform/display/gdi_objects.h"
-#include "platform/display/gdi_test_hooks.h"
+#include "platform/display/display_test_hooks.h"
 #include "support/packed_bitmap.h"
 
 namespace zebavi::test {
