@@ -1,4 +1,5 @@
-// RIFF chunk services over POSIX files, with one buffer window per handle.
+// RIFF chunk services over the system's files (platform/os), with one buffer
+// window per handle.
 //
 // The window holds the bytes [windowStart, windowStart + windowLength) of the
 // file as the program sees them; [dirtyBegin, dirtyEnd) of it still has to be
@@ -17,14 +18,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
+
+#include "platform/os/file.h"
 
 namespace zebavi {
 
@@ -50,7 +48,7 @@ std::atomic<std::size_t> g_openHandles{0};
 } // namespace
 
 struct MmioFile {
-    int fd = -1;
+    os::File file;
     bool canRead = false;
     bool canWrite = false;
     bool failed = false; // a write error happened
@@ -66,7 +64,6 @@ struct MmioFile {
     std::size_t windowLength = 0;
     std::size_t dirtyBegin = 0;
     std::size_t dirtyEnd = 0;
-    std::uint64_t systemCalls = 0;
 
     bool Flush() noexcept;
     bool EnsureWindow() noexcept;
@@ -85,34 +82,12 @@ struct MmioFile {
 
 namespace {
 
-ssize_t PreadFull(MmioFile& f, unsigned char* out, std::size_t count, std::int64_t offset) {
-    std::size_t done = 0;
-    while (done < count) {
-        ++f.systemCalls;
-        const ssize_t n = ::pread(f.fd, out + done, count - done, offset + done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
+std::int64_t PreadFull(MmioFile& f, unsigned char* out, std::size_t count, std::int64_t offset) {
+    return f.file.ReadAt(out, count, static_cast<std::uint64_t>(offset));
 }
 
 bool PwriteFull(MmioFile& f, const unsigned char* in, std::size_t count, std::int64_t offset) {
-    std::size_t done = 0;
-    while (done < count) {
-        ++f.systemCalls;
-        const ssize_t n = ::pwrite(f.fd, in + done, count - done, offset + done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return f.file.WriteAt(in, count, static_cast<std::uint64_t>(offset));
 }
 
 } // namespace
@@ -162,13 +137,9 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
         // so that what is read from the file is up to date.
         (void)Flush();
         if (left >= static_cast<std::int64_t>(kDirectRead) && EnsureWindow()) {
-            iovec parts[2] = {{out + done, static_cast<std::size_t>(left)},
-                              {window.get(), kFollowing}};
-            ssize_t n;
-            do {
-                ++systemCalls;
-                n = ::preadv(fd, parts, 2, position);
-            } while (n < 0 && errno == EINTR);
+            const std::int64_t n =
+                file.ReadAtInto2(out + done, static_cast<std::size_t>(left), window.get(),
+                                 kFollowing, static_cast<std::uint64_t>(position));
             if (n < 0) return done > 0 ? static_cast<std::int32_t>(done) : -1;
             if (n == 0) break; // end of the file
             const std::int64_t taken = std::min<std::int64_t>(n, left);
@@ -180,7 +151,7 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
             continue; // a short transfer goes on through the loop
         }
         if (left >= static_cast<std::int64_t>(kWindowSize) || !EnsureWindow()) {
-            const ssize_t n =
+            const std::int64_t n =
                 PreadFull(*this, out + done, static_cast<std::size_t>(left), position);
             if (n < 0) return done > 0 ? static_cast<std::int32_t>(done) : -1;
             position += n;
@@ -188,7 +159,7 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
             break;
         }
         const std::int64_t start = position & ~static_cast<std::int64_t>(kAlignment - 1);
-        const ssize_t n = PreadFull(*this, window.get(), kWindowSize, start);
+        const std::int64_t n = PreadFull(*this, window.get(), kWindowSize, start);
         windowStart = start;
         windowLength = n > 0 ? static_cast<std::size_t>(n) : 0;
         if (n < 0) return done > 0 ? static_cast<std::int32_t>(done) : -1;
@@ -280,42 +251,34 @@ bool MmioFile::ExtendTo(std::int64_t end) noexcept {
 HMMIO mmioOpen(const char* name, void* info, std::uint32_t flags) noexcept {
     if (name == nullptr || info != nullptr) return nullptr;
     if (flags & MMIO_DELETE) {
-        (void)::unlink(name);
+        (void)os::RemoveFile(name);
         return nullptr;
     }
-    int mode;
-    bool canRead = true;
-    bool canWrite = true;
+    os::Access access;
     switch (flags & 3u) {
     case MMIO_READ:
-        mode = O_RDONLY;
-        canWrite = false;
+        access = os::Access::kRead;
         break;
     case MMIO_WRITE:
-        mode = O_WRONLY;
-        canRead = false;
+        access = os::Access::kWrite;
         break;
     default:
-        mode = O_RDWR;
+        access = os::Access::kReadWrite;
         break;
     }
-    if (flags & MMIO_CREATE) {
-        if (!canWrite) return nullptr; // nothing could be written to the new file
-        mode |= O_CREAT | O_TRUNC;
-    }
+    const bool create = (flags & MMIO_CREATE) != 0;
+    // Nothing could be written to a new file opened for reading.
+    if (create && access == os::Access::kRead) return nullptr;
     auto* file = new (std::nothrow) MmioFile();
     if (file == nullptr) return nullptr;
-    file->fd = ::open(name, mode | O_CLOEXEC, 0666);
-    struct stat status {};
-    if (file->fd < 0 || ::fstat(file->fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        if (file->fd >= 0) ::close(file->fd);
+    std::uint64_t size = 0;
+    if (!file->file.Open(name, access, create, &size)) {
         delete file;
         return nullptr;
     }
-    file->canRead = canRead;
-    file->canWrite = canWrite;
-    file->fileSize = status.st_size;
-    file->systemCalls = 2;
+    file->canRead = access != os::Access::kWrite;
+    file->canWrite = access != os::Access::kRead;
+    file->fileSize = static_cast<std::int64_t>(size);
     g_openHandles.fetch_add(1, std::memory_order_relaxed);
     return file;
 }
@@ -323,7 +286,7 @@ HMMIO mmioOpen(const char* name, void* info, std::uint32_t flags) noexcept {
 unsigned mmioClose(HMMIO file, unsigned /*flags*/) noexcept {
     if (file == nullptr) return MMIOERR_CANNOTWRITE;
     const bool flushed = file->Flush();
-    const bool closed = ::close(file->fd) == 0;
+    const bool closed = file->file.Close();
     delete file;
     g_openHandles.fetch_sub(1, std::memory_order_relaxed);
     return flushed && closed ? 0 : MMIOERR_CANNOTWRITE;
@@ -471,7 +434,7 @@ unsigned mmioCreateChunk(HMMIO file, MMCKINFO* ck, unsigned flags) noexcept {
 }
 
 std::uint64_t mmioSystemCallCount(HMMIO file) noexcept {
-    return file == nullptr ? 0 : file->systemCalls;
+    return file == nullptr ? 0 : file->file.SystemCalls();
 }
 
 std::size_t mmioOpenCount() noexcept {

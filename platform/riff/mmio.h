@@ -1,5 +1,5 @@
 // RIFF chunk services: buffered file I/O with chunk descent, ascent and
-// creation, over POSIX files.
+// creation, over the system's files.
 //
 // RIFF layout that these services read and write (little-endian):
 //
