@@ -20,7 +20,7 @@ HGLOBAL DibAllocate(BITMAPINFOHEADER header) noexcept {
                                 rowLength * static_cast<std::uint32_t>(header.biHeight);
     if (total > 0xFFFFFFFFu) return 0;
     LockedBlock block =
-        LockedBlock::Own(GlobalAlloc(GMEM_MOVEABLE, static_cast<std::uint32_t>(total)));
+        LockedBlock::Own(GlobalAlloc(GHND, static_cast<std::uint32_t>(total)));
     if (!block) return 0;
     header.biSize = sizeof(BITMAPINFOHEADER);
     std::memcpy(block.As(), &header, sizeof header);

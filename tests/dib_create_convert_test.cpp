@@ -77,6 +77,26 @@ TEST(DibAllocate, SizesAnyHeaderAndSetsBiSize) {
     GlobalSetFailAfter(-1);
 }
 
+// Whatever the heap held before, a new bitmap's colour table and pixels are 0.
+TEST(DibAllocate, ColourTableAndPixelsStartAtZero) {
+    std::vector<HGLOBAL> dirty;
+    for (int i = 0; i < 8; ++i) { // leave used memory behind for the next blocks
+        dirty.push_back(GlobalAlloc(GMEM_MOVEABLE, 40 + 1024 + 64 * 64));
+        std::memset(GlobalLock(dirty.back()), 0xA5, GlobalSize(dirty.back()));
+        GlobalUnlock(dirty.back());
+    }
+    for (HGLOBAL d : dirty)
+        GlobalFree(d);
+    for (const HGLOBAL dib : {DibCreate(64, 64), DibCreate(3, 1)}) {
+        ASSERT_NE(dib, 0u);
+        const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(dib));
+        const std::vector<std::uint8_t> rest(bytes + 40, bytes + GlobalSize(dib));
+        GlobalUnlock(dib);
+        EXPECT_EQ(rest, std::vector<std::uint8_t>(rest.size(), 0));
+        GlobalFree(dib);
+    }
+}
+
 class Conversion : public ::testing::Test {
   protected:
     void SetUp() override {
