@@ -2,18 +2,21 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
 #include "platform/base/handle_table.h"
 #include "platform/display/display_test_hooks.h"
+#include "platform/os/file.h"
 
 namespace zebavi {
 
 namespace {
 
+// An open file and its position: the system file is read at offsets.
 struct OpenedFile {
-    int descriptor = -1;
+    os::File file;
+    std::uint64_t size = 0;
+    std::int64_t position = 0;
 };
 
 platform::HandleTable<OpenedFile>& Files() {
@@ -31,14 +34,6 @@ void RecordPath(OFSTRUCT* record, const char* path) noexcept {
     record->szPathName[length] = '\0';
 }
 
-int OpenForReading(const char* path) noexcept {
-    int descriptor;
-    do {
-        descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-    return descriptor;
-}
-
 } // namespace
 
 HFILE OpenFile(const char* path, OFSTRUCT* record, unsigned style) noexcept {
@@ -48,18 +43,14 @@ HFILE OpenFile(const char* path, OFSTRUCT* record, unsigned style) noexcept {
         record->nErrCode = EINVAL;
         return HFILE_ERROR;
     }
-    const int descriptor = OpenForReading(path);
-    if (descriptor < 0) {
-        record->nErrCode = static_cast<std::uint16_t>(errno);
+    OpenedFile opened;
+    if (!opened.file.Open(path, os::Access::kRead, false, &opened.size)) {
+        record->nErrCode = static_cast<std::uint16_t>(opened.file.LastError());
         return HFILE_ERROR;
     }
-    if (style & OF_EXIST) {
-        ::close(descriptor);
-        return 1;
-    }
-    const platform::Handle handle = Files().Insert(OpenedFile{descriptor});
+    if (style & OF_EXIST) return 1; // closed as `opened` ends
+    const platform::Handle handle = Files().Insert(std::move(opened));
     if (handle == 0) {
-        ::close(descriptor);
         record->nErrCode = ENOMEM;
         return HFILE_ERROR;
     }
@@ -67,17 +58,16 @@ HFILE OpenFile(const char* path, OFSTRUCT* record, unsigned style) noexcept {
 }
 
 std::int32_t _llseek(HFILE file, std::int32_t offset, int origin) noexcept {
-    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (origin < 0 || origin > 2 || file <= 0) return HFILE_ERROR;
     std::int32_t result = HFILE_ERROR;
     Files().With(static_cast<platform::Handle>(file), [&](OpenedFile& f) noexcept {
-        const off_t old = ::lseek(f.descriptor, 0, SEEK_CUR);
-        const off_t position = ::lseek(f.descriptor, offset, kWhence[origin]);
-        if (position < 0) return;
-        if (position > INT32_MAX) {
-            ::lseek(f.descriptor, old, SEEK_SET); // not reachable by 32-bit offsets
-            return;
-        }
+        const std::int64_t base = origin == 0   ? 0
+                                  : origin == 1 ? f.position
+                                                : static_cast<std::int64_t>(f.size);
+        const std::int64_t position = base + offset;
+        // Nothing before the start; nothing that 32-bit offsets cannot name.
+        if (position < 0 || position > INT32_MAX) return;
+        f.position = position;
         result = static_cast<std::int32_t>(position);
     });
     return result;
@@ -87,16 +77,11 @@ std::uint16_t _lread(HFILE file, void* buffer, std::uint16_t count) noexcept {
     if (file <= 0 || (buffer == nullptr && count != 0)) return 0xFFFF;
     std::uint16_t result = 0xFFFF;
     Files().With(static_cast<platform::Handle>(file), [&](OpenedFile& f) noexcept {
-        auto* bytes = static_cast<unsigned char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::read(f.descriptor, bytes + done, count - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return;
-            if (got == 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        result = static_cast<std::uint16_t>(done);
+        const std::int64_t got =
+            f.file.ReadAt(buffer, count, static_cast<std::uint64_t>(f.position));
+        if (got < 0) return;
+        f.position += got;
+        result = static_cast<std::uint16_t>(got);
     });
     return result;
 }
@@ -105,7 +90,7 @@ HFILE _lclose(HFILE file) noexcept {
     if (file <= 0) return HFILE_ERROR;
     OpenedFile f;
     if (!Files().Erase(static_cast<platform::Handle>(file), &f)) return HFILE_ERROR;
-    ::close(f.descriptor);
+    (void)f.file.Close();
     return 0;
 }
 

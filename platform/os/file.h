@@ -21,6 +21,20 @@ class File {
     ~File() { (void)Close(); }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
+    File(File&& other) noexcept
+        : native_(other.native_), systemCalls_(other.systemCalls_), error_(other.error_) {
+        other.native_ = kNone;
+    }
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            (void)Close();
+            native_ = other.native_;
+            systemCalls_ = other.systemCalls_;
+            error_ = other.error_;
+            other.native_ = kNone;
+        }
+        return *this;
+    }
 
     // Opens the file `name`, a string as the host gave it (on Windows in the
     // ANSI code page, as the system's own narrow-character calls take it).
@@ -52,6 +66,10 @@ class File {
     [[nodiscard]] bool WriteAt(const void* buffer, std::size_t count,
                                std::uint64_t offset) noexcept;
 
+    // The system's code for why the last Open failed (errno, or the Windows
+    // error code); not 0 after a failed Open.
+    [[nodiscard]] int LastError() const noexcept { return error_; }
+
     // System calls made for this file so far (opening included), for tests.
     [[nodiscard]] std::uint64_t SystemCalls() const noexcept { return systemCalls_; }
 
@@ -59,6 +77,7 @@ class File {
     static constexpr std::intptr_t kNone = -1;
     std::intptr_t native_ = kNone; // a descriptor, or a system handle
     std::uint64_t systemCalls_ = 0;
+    int error_ = 0;
 };
 
 // Deletes the file `name`; false when it could not be deleted.

@@ -29,14 +29,20 @@ bool File::Open(const char* name, Access access, bool create, std::uint64_t* siz
         descriptor = ::open(name, mode | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (descriptor < 0 && errno == EINTR);
     systemCalls_ += 1;
-    if (descriptor < 0) return false;
+    if (descriptor < 0) {
+        error_ = errno;
+        return false;
+    }
     struct stat status {};
     systemCalls_ += 1;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !MakeBlocking(descriptor)) {
+    const bool stated = ::fstat(descriptor, &status) == 0;
+    const bool regular = stated && S_ISREG(status.st_mode);
+    if (!regular || !MakeBlocking(descriptor)) {
+        error_ = stated && !regular ? ENXIO : errno; // a FIFO, socket or device: ENXIO
         ::close(descriptor);
         return false;
     }
+    error_ = 0;
     native_ = descriptor;
     *size = static_cast<std::uint64_t>(status.st_size);
     return true;
