@@ -34,8 +34,9 @@ bool FindSoundChunk(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std
     MMCKINFO chunk{};
     chunk.ckid = id;
     if (mmioDescend(hmmio, &chunk, nullptr, MMIO_FINDCHUNK) != 0) return false;
-    // A negative count, taken as unsigned, exceeds every chunk.
-    return static_cast<std::uint32_t>(count) <= chunk.cksize;
+    // A negative count would pass against a size of 0xFFFFFFFF and then match
+    // the -1 of a failed transfer.
+    return count >= 0 && static_cast<std::uint32_t>(count) <= chunk.cksize;
 }
 
 } // namespace
@@ -49,7 +50,8 @@ ReadOutcome GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, voi
                      std::int32_t count) noexcept {
     std::uint16_t kind = 0;
     std::uint32_t offset = 0;
-    if (!IndexFindByStream(file, stream, n, nullptr, nullptr, &kind, &offset))
+    if (IsBeingWritten(file) ||
+        !IndexFindByStream(file, stream, n, nullptr, nullptr, &kind, &offset))
         return ReadOutcome::kNotFound;
     const FOURCC expected = ReadingStreamPrefix(stream) | (static_cast<FOURCC>(kind) << 16);
 
@@ -66,6 +68,7 @@ ReadOutcome GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, voi
 
 bool GetSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,
               void* buffer, std::int32_t count) noexcept {
+    if (IsBeingWritten(file)) return false;
     const PositionGuard restore(file->hmmioFile);
     return FindSoundChunk(file, n, stream, kind, count) &&
            mmioRead(file->hmmioFile, buffer, count) == count;
@@ -73,6 +76,7 @@ bool GetSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint
 
 bool UpdateSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,
                  const void* buffer, std::int32_t count) noexcept {
+    if (IsBeingWritten(file)) return false;
     const PositionGuard restore(file->hmmioFile);
     return FindSoundChunk(file, n, stream, kind, count) &&
            mmioWrite(file->hmmioFile, buffer, count) == count;

@@ -53,4 +53,13 @@ bool DispGetData(HMMIO hmmio, std::uint16_t n, void* buffer, std::int32_t count)
     return ReadExactly(hmmio, buffer, count);
 }
 
+bool GetDisplayChunkInfo(AVIFILEREC* file, std::uint16_t n, std::int32_t* size,
+                         void* type) noexcept {
+    return !IsBeingWritten(file) && DispGetInfo(file->hmmioFile, n, size, type);
+}
+
+bool GetDisplayChunk(AVIFILEREC* file, std::uint16_t n, void* buffer, std::int32_t count) noexcept {
+    return !IsBeingWritten(file) && DispGetData(file->hmmioFile, n, buffer, count);
+}
+
 } // namespace zebavi::avi

@@ -15,7 +15,9 @@ namespace zebavi::avi {
 // open_close.cpp
 [[nodiscard]] AVIFILEREC* Open(const char* fileName, std::uint32_t openFlags, void* mainHeader,
                                std::int32_t mainHeaderSize) noexcept;
-void Close(AVIFILEREC* file) noexcept;
+// Finishes a created file and releases everything, also on failure. False
+// when anything of the finishing writes or the close failed.
+[[nodiscard]] bool Close(AVIFILEREC* file) noexcept;
 [[nodiscard]] int LibMain() noexcept;
 
 // stream_info.cpp: stream lists counted from 0.
@@ -39,11 +41,16 @@ ReadOutcome GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, voi
 [[nodiscard]] bool UpdateSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream,
                                std::uint16_t kind, const void* buffer, std::int32_t count) noexcept;
 
-// display_chunks.cpp: take only the file's handle.
+// display_chunks.cpp: the walks take only the file's handle; the entry
+// points refuse a file being written, whose position they would move.
 [[nodiscard]] bool DispGetInfo(HMMIO file, std::uint16_t n, std::int32_t* size,
                                void* type) noexcept;
 [[nodiscard]] bool DispGetData(HMMIO file, std::uint16_t n, void* buffer,
                                std::int32_t count) noexcept;
+[[nodiscard]] bool GetDisplayChunkInfo(AVIFILEREC* file, std::uint16_t n, std::int32_t* size,
+                                       void* type) noexcept;
+[[nodiscard]] bool GetDisplayChunk(AVIFILEREC* file, std::uint16_t n, void* buffer,
+                                   std::int32_t count) noexcept;
 
 // stream_definition.cpp
 // The new stream's number (from 1), or 0 when the call is refused or fails.

@@ -74,7 +74,7 @@ int32_t WriteResult(WriteOutcome outcome) noexcept {
     }
 }
 
-// The sound functions and the in-place updates: 0, or 2 for a failure.
+// The sound functions, the in-place updates and AVICLOSE: 0, or 2 for a failure.
 int32_t UpdateResult(bool done) noexcept {
     return done ? AVI_WRITE_OK : AVI_WRITE_FAILED;
 }
@@ -181,18 +181,18 @@ ZEBAVI40_API int32_t AVIUPDATESTREAMFORMAT(AVIFILEREC* file, uint16_t stream, co
 }
 
 ZEBAVI40_API int32_t AVICLOSE(AVIFILEREC* file) {
-    if (IsRecord(file)) avi::Close(file);
-    return 0;
+    if (!IsRecord(file)) return 0;
+    return UpdateResult(avi::Close(file));
 }
 
 ZEBAVI40_API int32_t AVIGETDISPCHUNKINFO(AVIFILEREC* file, uint16_t n, int32_t* size, void* type) {
     if (!IsRecord(file)) return 0;
-    return FoundResult(avi::DispGetInfo(file->hmmioFile, n, size, type));
+    return FoundResult(avi::GetDisplayChunkInfo(file, n, size, type));
 }
 
 ZEBAVI40_API int32_t AVIGETDISPCHUNK(AVIFILEREC* file, uint16_t n, void* buffer, int32_t count) {
     if (!IsRecord(file)) return 0;
-    return FoundResult(avi::DispGetData(file->hmmioFile, n, buffer, count));
+    return FoundResult(avi::GetDisplayChunk(file, n, buffer, count));
 }
 
 } // extern "C"

@@ -82,4 +82,11 @@ constexpr std::uint16_t ReadingStreamPrefix(std::uint16_t stream) noexcept {
     return static_cast<std::uint16_t>(first | (second << 8));
 }
 
+// True for a file that AVIOPEN created. Its position, its open lists and the
+// chunk records that hold them belong to the writing functions until
+// AVICLOSE: the calls that read a file refuse it rather than move them.
+[[nodiscard]] inline bool IsBeingWritten(const AVIFILEREC* file) noexcept {
+    return CreatesFile(file->dwOpenFlags);
+}
+
 } // namespace zebavi::avi

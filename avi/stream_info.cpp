@@ -41,9 +41,8 @@ ReadOutcome ReadStreamChunk(AVIFILEREC* file, std::uint16_t n, FOURCC id, void* 
 } // namespace
 
 ReadOutcome FindStreamList(AVIFILEREC* file, std::uint16_t n) noexcept {
-    // A created file keeps its open hdrl or movi list and its open strl list
-    // in the two chunk records that a search here would overwrite.
-    if (CreatesFile(file->dwOpenFlags)) return ReadOutcome::kNotFound;
+    // A search here would overwrite the chunk records of the open lists.
+    if (IsBeingWritten(file)) return ReadOutcome::kNotFound;
     HMMIO hmmio = file->hmmioFile;
     file->ckList.fccType = FOURCC_hdrl;
     (void)mmioSeek(hmmio, static_cast<std::int32_t>(file->ckRiff.dwDataOffset + 4), MMIO_SEEK_SET);
