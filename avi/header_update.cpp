@@ -33,10 +33,12 @@ bool FindHeaderList(HMMIO hmmio) noexcept {
 }
 
 // Overwrites the first count bytes of the chunk at whose data the position
-// lies; count is taken as unsigned against the chunk's size.
+// lies; the count may not exceed the chunk's size.
 bool Overwrite(HMMIO hmmio, const MMCKINFO& chunk, const void* buffer,
                std::int32_t count) noexcept {
-    if (static_cast<std::uint32_t>(count) > chunk.cksize) return false;
+    // A negative count would pass against a size of 0xFFFFFFFF and then match
+    // the -1 of a failed write.
+    if (count < 0 || static_cast<std::uint32_t>(count) > chunk.cksize) return false;
     return mmioWrite(hmmio, buffer, count) == count;
 }
 

@@ -62,6 +62,13 @@ bool WriteDataChunk(AVIFILEREC* file, std::uint16_t stream, std::uint16_t kind, 
     return RiffWriteChunk(hmmio, &chunk, data, size) && IndexAppend(file, &chunk, 0);
 }
 
+// True when size bytes can be taken from data: a size that is not negative,
+// and data unless the size is 0. Checked before anything is written, so a
+// refused call leaves the file and the index as they were.
+bool HasData(const void* data, std::int32_t size) noexcept {
+    return size >= 0 && (data != nullptr || size == 0);
+}
+
 // 8 + size + fill byte, for a part that is written.
 std::uint64_t PartSize(std::int32_t size) noexcept {
     if (size == 0) return 0;
@@ -121,8 +128,9 @@ bool BeginMovieData(AVIFILEREC* file) noexcept {
 WriteOutcome WriteToStream(AVIFILEREC* file, std::uint16_t stream, std::uint16_t kind,
                            const void* data, std::int32_t size) noexcept {
     if (file->wState == AVISTATE_HEADER) return WriteOutcome::kWrongState;
-    // A size of -1 would pass the count test as written and settle the chunk at 0.
-    if (size < 0) return WriteOutcome::kFailed;
+    // A size of -1 would pass the count test as written and settle the chunk
+    // at 0; data that is not there would leave a chunk header behind.
+    if (!HasData(data, size)) return WriteOutcome::kFailed;
     if (const WriteOutcome entered = EnterMovie(file); entered != WriteOutcome::kOk) return entered;
     const auto bytes = static_cast<std::uint64_t>(size);
     if (!RoomToClose(file, 8 + bytes + (bytes & 1), 1)) return WriteOutcome::kFailed;
@@ -134,7 +142,7 @@ WriteOutcome WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t 
                          const void* data1, std::int32_t size1, std::uint16_t stream2,
                          std::uint16_t kind2, const void* data2, std::int32_t size2) noexcept {
     if (file->wState == AVISTATE_HEADER) return WriteOutcome::kWrongState;
-    if (size1 < 0 || size2 < 0) return WriteOutcome::kFailed;
+    if (!HasData(data1, size1) || !HasData(data2, size2)) return WriteOutcome::kFailed;
     // A record beyond what a file position can reach could never be written;
     // its declared size would also wrap in 32 bits.
     if (PartSize(size1) + PartSize(size2) + 12 + 2 * kBlock > kPositionLimit)

@@ -16,8 +16,9 @@ std::uint16_t CreateStream(AVIFILEREC* file, const void* streamHeader, std::int3
     if (!CreatesFile(file->dwOpenFlags)) return 0;
     if (file->wState == AVISTATE_MOVIE) return 0;
     // A negative size would pass the count test below as -1 and leave a
-    // header chunk that claims 4 GiB.
-    if (size < 0) return 0;
+    // header chunk that claims 4 GiB; bytes that are not there would leave
+    // half a stream list. Both are refused before anything is written.
+    if (size < 0 || (streamHeader == nullptr && size != 0)) return 0;
     HMMIO hmmio = file->hmmioFile;
     if (file->wState == AVISTATE_STREAMLIST && mmioAscend(hmmio, &file->ckStreamList, 0) != 0)
         return 0; // end strl
@@ -33,7 +34,7 @@ std::uint16_t CreateStream(AVIFILEREC* file, const void* streamHeader, std::int3
 
 WriteOutcome WriteStreamFormat(AVIFILEREC* file, const void* format, std::int32_t size) noexcept {
     if (file->wState != AVISTATE_STREAMLIST) return WriteOutcome::kWrongState;
-    if (size < 0) return WriteOutcome::kFailed;
+    if (size < 0 || (format == nullptr && size != 0)) return WriteOutcome::kFailed;
     MMCKINFO strf{};
     strf.ckid = FOURCC_strf;
     strf.cksize = static_cast<std::uint32_t>(size);
