@@ -126,21 +126,27 @@ AVIFILEREC* Open(const char* fileName, std::uint32_t openFlags, void* mainHeader
     return file;
 }
 
-void Close(AVIFILEREC* file) noexcept {
+bool Close(AVIFILEREC* file) noexcept {
     HMMIO hmmio = file->hmmioFile;
+    // Every step is taken whatever the one before gave; the result says
+    // whether all of them, the last buffered bytes included, reached the file.
+    bool complete = true;
     if (CreatesFile(file->dwOpenFlags)) {
         // A file that never got movie data is still finished into one that
         // opens again: its lists closed, an empty movie list and index added.
-        if (file->wState != AVISTATE_MOVIE) (void)BeginMovieData(file);
+        if (file->wState != AVISTATE_MOVIE) complete = BeginMovieData(file);
         if (file->wState == AVISTATE_MOVIE) {
-            (void)mmioAscend(hmmio, &file->ckList, 0); // end movi
-            (void)IndexWrite(file);
+            complete = mmioAscend(hmmio, &file->ckList, 0) == 0 && complete; // end movi
+            complete = IndexWrite(file) && complete;
         }
+        complete = mmioAscend(hmmio, &file->ckRiff, 0) == 0 && complete; // end RIFF
+    } else {
+        (void)mmioAscend(hmmio, &file->ckRiff, 0); // on a file read, only a move
     }
-    (void)mmioAscend(hmmio, &file->ckRiff, 0); // end RIFF
-    mmioClose(hmmio, 0);
+    complete = mmioClose(hmmio, 0) == 0 && complete;
     IndexFree(file);
     ReleaseRecord(file);
+    return complete;
 }
 
 } // namespace zebavi::avi

@@ -10,14 +10,25 @@
  *   AVICREATESTREAM         new stream number (from 1), or 0
  *   reading functions       AVI_READ_OK (1), AVI_READ_SHORT (0), AVI_READ_NOTFOUND (102)
  *   writing, sound, update  AVI_WRITE_OK (0), AVI_WRITE_BADSTATE (1), AVI_WRITE_FAILED (2)
+ *   AVICLOSE                AVI_WRITE_OK (0), or AVI_WRITE_FAILED (2) when a created file
+ *                           could not be finished (its movie list, idx1 or form size, or
+ *                           the last buffered bytes, not written: a full disk); the record
+ *                           and everything it holds are released either way
+ *
+ * A file that AVIOPEN created belongs to the writing functions until
+ * AVICLOSE: AVIGETCHUNK, AVIGETSOUND, AVIUPDATESOUND and the display-chunk
+ * functions refuse it with their failure result (AVIGETCHUNKINFO answers
+ * from the index being written), so no call moves its writing position.
  *
  * Stream numbers: AVIGETSTREAMHEADER/FORMAT/DATA, AVIGETCHUNKINFO and
  * AVIGETCHUNK count from 0 (chunk ids "00.."); AVICREATESTREAM, the writing
  * functions, AVIGETSOUND, AVIUPDATESOUND and the in-place updates count
  * from 1. Chunk ordinals always count from 0.
  *
- * A file record is used by one thread at a time; separate records may be
- * used on separate threads at once.
+ * Threads: the library starts none and holds no lock on a file record. A
+ * record must be used by one thread at a time (a host that shares one
+ * between threads serialises its calls); separate records may be used on
+ * separate threads at once, also on the same file when only reading.
  */
 #ifndef ZEBAVI40_H
 #define ZEBAVI40_H

@@ -8,8 +8,9 @@
 // (AVICREATESTREAM 0, the others 2), and once one has failed every later one
 // fails too (a write error is sticky); no call fails before the limit is
 // reached, though buffering may report the fault one or more calls later, or
-// not at all when the last bytes only go out at AVICLOSE (whose result is
-// always 0); AVICLOSE releases every memory block, file descriptor and chunk
+// not at all when the last bytes only go out at AVICLOSE; AVICLOSE gives 2
+// whenever the file could not be written whole, 0 when it was, and releases
+// every memory block, file descriptor and chunk
 // service handle; the file holds exactly the first `limit` bytes of the
 // reference, except for the size fields that are settled later.
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ struct RunReport {
     int results[kMaxCalls] = {};
     std::int64_t endAfter[kMaxCalls] = {}; // the writing position after each call
     int success[kMaxCalls] = {};           // each call's success result
+    int closed = -1;                       // AVICLOSE's result
     long blocksLeft = 0;
     long descriptorsLeft = 0;
     long handlesLeft = 0;
@@ -92,7 +94,7 @@ RunReport Write(const Scenario& s, const std::string& path) {
                        : AVIWRITETOSTREAM(file, 1 + i % 2, AVI_KIND('d', 'b'), frame.bytes(),
                                           s.frameSize - i % 2),
                    0);
-        AVICLOSE(file);
+        report.closed = AVICLOSE(file);
     }
     report.blocksLeft = static_cast<long>(GlobalBlockCount()) - static_cast<long>(blocks);
     report.descriptorsLeft = test::OpenDescriptorCount() - descriptors;
@@ -156,6 +158,8 @@ void Sweep(const Scenario& s) {
         if (limit >= expected.size()) {
             EXPECT_EQ(firstFailure, -1) << what;
         }
+        // A file cut short never closes as a success.
+        EXPECT_EQ(run.closed, limit >= expected.size() ? AVI_WRITE_OK : AVI_WRITE_FAILED) << what;
         const Bytes left = test::ReadFile(path);
         ASSERT_EQ(left.size(), std::min(limit, expected.size())) << what;
         for (std::size_t i = 0; i < left.size(); ++i) {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/base/global_memory.h"
-#include "platform/display/gdi_objects.h"
 #include "platform/display/display_test_hooks.h"
+#include "platform/display/gdi_objects.h"
 #include "platform/display/palette.h"
 #include "platform/display/rect.h"
 #include "support/packed_bitmap.h"

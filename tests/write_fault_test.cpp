@@ -39,6 +39,7 @@ constexpr int kCalls = 100;
 struct RunReport {
     int opened = 0;
     int results[kCalls] = {};
+    int closed = -1; // AVICLOSE's result
     int leaks = 0;
 };
 
@@ -62,7 +63,7 @@ RunReport WriteMovie(const std::string& path, bool records) {
             records ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), data.bytes(), kChunk, 2,
                                      AVI_KIND('w', 'b'), data.bytes(), 100)
                     : AVIWRITETOSTREAM(file, 1 + i % 2, AVI_KIND('d', 'c'), data.bytes(), kChunk);
-    if (AVICLOSE(file) != 0) report.leaks |= 8;
+    report.closed = AVICLOSE(file);
     if (GlobalBlockCount() != blocks) report.leaks |= 1;
     if (test::OpenDescriptorCount() != descriptors) report.leaks |= 2;
     if (mmioOpenCount() != 0) report.leaks |= 4;
@@ -88,6 +89,7 @@ TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
     for (bool records : {false, true}) {
         const RunReport full = WriteMovie(reference, records);
         ASSERT_EQ(full.opened, 1);
+        EXPECT_EQ(full.closed, AVI_WRITE_OK);
         const Bytes expected = test::ReadFile(reference);
         // 1000: lost in the first flush, when the buffer fills; 600 KiB: after
         // two full flushes.
@@ -97,6 +99,7 @@ TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
                 std::string(records ? "records" : "chunks") + ", limit " + std::to_string(limit);
             ASSERT_EQ(report.opened, 1) << what;
             EXPECT_EQ(report.leaks, 0) << what;
+            EXPECT_EQ(report.closed, AVI_WRITE_FAILED) << what;
             int firstFailure = -1;
             for (int i = 0; i < kCalls; ++i) {
                 if (firstFailure < 0 && report.results[i] != AVI_WRITE_OK) firstFailure = i;
