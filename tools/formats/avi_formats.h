@@ -1,0 +1,97 @@
+// The records inside an AVI file's header list, decoded field by field from
+// their little-endian bytes. A record shorter than its full layout leaves the
+// missing fields 0.
+//
+// strh (AVIStreamHeader)          BITMAPINFOHEADER (video strf)   WAVEFORMATEX (audio strf)
+//   0 fccType                       0 biSize                        0 wFormatTag
+//   4 fccHandler                    4 biWidth (signed)              2 nChannels
+//   8 dwFlags                       8 biHeight (signed; < 0:        4 nSamplesPerSec
+//  12 wPriority, 14 wLanguage            rows stored top-down)      8 nAvgBytesPerSec
+//  16 dwInitialFrames              12 biPlanes                     12 nBlockAlign
+//  20 dwScale                      14 biBitCount                   14 wBitsPerSample
+//  24 dwRate                       16 biCompression                16 cbSize (then cbSize
+//  28 dwStart                      20 biSizeImage                     bytes; 0xFFFE adds
+//  32 dwLength                     24, 28 pels per metre              wValidBitsPerSample,
+//  36 dwSuggestedBufferSize        32 biClrUsed                       dwChannelMask and the
+//  40 dwQuality                    36 biClrImportant                  sub-format GUID at 24)
+//  44 dwSampleSize                 biSize: colour table (RGBQUAD)
+//  48 rcFrame (4 x 16 bits)
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/byte_order.h"
+
+namespace zebavi {
+
+struct StreamHeaderFields {
+    std::uint32_t fccType = 0;
+    std::uint32_t fccHandler = 0;
+    std::uint32_t dwFlags = 0;
+    std::uint16_t wPriority = 0;
+    std::uint16_t wLanguage = 0;
+    std::uint32_t dwInitialFrames = 0;
+    std::uint32_t dwScale = 0;
+    std::uint32_t dwRate = 0;
+    std::uint32_t dwStart = 0;
+    std::uint32_t dwLength = 0;
+    std::uint32_t dwSuggestedBufferSize = 0;
+    std::uint32_t dwQuality = 0;
+    std::uint32_t dwSampleSize = 0;
+};
+
+struct BitmapFormat {
+    std::uint32_t biSize = 0;
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0;
+    std::uint16_t biPlanes = 0;
+    std::uint16_t biBitCount = 0;
+    std::uint32_t biCompression = 0;
+    std::uint32_t biSizeImage = 0;
+    std::uint32_t biClrUsed = 0;
+};
+
+struct WaveFormat {
+    std::uint16_t wFormatTag = 0;
+    std::uint16_t nChannels = 0;
+    std::uint32_t nSamplesPerSec = 0;
+    std::uint32_t nAvgBytesPerSec = 0;
+    std::uint16_t nBlockAlign = 0;
+    std::uint16_t wBitsPerSample = 0;
+    // True for tag 1, and for WAVE_FORMAT_EXTENSIBLE with the PCM sub-format.
+    bool isPcm = false;
+};
+
+inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+inline constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+
+[[nodiscard]] constexpr std::uint32_t FourCC(const char (&id)[5]) noexcept {
+    return std::uint32_t{static_cast<std::uint8_t>(id[0])} |
+           std::uint32_t{static_cast<std::uint8_t>(id[1])} << 8 |
+           std::uint32_t{static_cast<std::uint8_t>(id[2])} << 16 |
+           std::uint32_t{static_cast<std::uint8_t>(id[3])} << 24;
+}
+
+[[nodiscard]] StreamHeaderFields DecodeStreamHeader(const std::uint8_t* bytes, std::size_t size);
+// False when the bytes are too short for a BITMAPINFOHEADER (40 bytes) or
+// biSize claims less than that.
+[[nodiscard]] bool DecodeBitmapFormat(const std::uint8_t* bytes, std::size_t size,
+                                      BitmapFormat* format);
+// False when the bytes are too short for the 16 bytes every wave format has.
+[[nodiscard]] bool DecodeWaveFormat(const std::uint8_t* bytes, std::size_t size,
+                                    WaveFormat* format);
+
+// Number of colour-table entries a bitmap format implies: biClrUsed, or
+// 2^biBitCount for 8 bits and fewer, else 0.
+[[nodiscard]] std::uint32_t BitmapColorCount(const BitmapFormat& format) noexcept;
+
+// A four-character code as text: the four characters when all are printable,
+// otherwise 0x followed by eight hex digits.
+[[nodiscard]] std::string FourCCText(std::uint32_t code);
+// A two-character chunk kind ("db", "wb", "pc") as text.
+[[nodiscard]] std::string KindText(std::uint16_t kind);
+// The name of a wave format tag ("PCM", "IEEE float", ...), or "" if unknown.
+[[nodiscard]] std::string WaveFormatName(std::uint16_t tag);
+
+} // namespace zebavi
