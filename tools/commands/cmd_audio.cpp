@@ -10,7 +10,7 @@
 #include "support/progress.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 int RunAudio(const std::vector<std::string>& args) {
     const Arguments a(args, {{"stream", true}}, 2, 2);
@@ -57,4 +57,4 @@ int RunAudio(const std::vector<std::string>& args) {
     return 0;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -11,7 +11,7 @@
 #include "support/arguments.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 int RunCrop(const std::vector<std::string>& args) {
     const Arguments a(args, {}, 2, 2);
@@ -45,4 +45,4 @@ int RunCrop(const std::vector<std::string>& args) {
     return 0;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -25,7 +25,7 @@
 #include "support/progress.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 constexpr std::int16_t kWidth = 160;
@@ -221,4 +221,4 @@ int RunDemo(const std::vector<std::string>& args) {
     return 0;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -22,7 +22,7 @@
 #include "support/progress.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 enum class FrameKind { kUncompressed, kJpeg };
@@ -165,4 +165,4 @@ int RunFrames(const std::vector<std::string>& args) {
     return 0;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -4,7 +4,7 @@
 #include "commands/info_report.h"
 #include "support/arguments.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 int RunInfo(const std::vector<std::string>& args) {
     const Arguments a(args, {{"json", false}}, 1, 1);
@@ -12,4 +12,4 @@ int RunInfo(const std::vector<std::string>& args) {
     return 0;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -16,7 +16,7 @@
 #include "support/progress.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 std::string Size(const Image& image) {
@@ -96,4 +96,4 @@ int RunMake(const std::vector<std::string>& args) {
     return 0;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

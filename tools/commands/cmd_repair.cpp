@@ -17,7 +17,7 @@
 #include "support/atomic_output.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 namespace {
 
@@ -92,4 +92,4 @@ int RunRepair(const std::vector<std::string>& args) {
     return 0;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

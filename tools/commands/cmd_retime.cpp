@@ -10,7 +10,7 @@
 #include "support/frame_rate.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 int RunRetime(const std::vector<std::string>& args) {
     const Arguments a(args, {{"fps", true}, {"stream", true}}, 1, 1);
@@ -45,4 +45,4 @@ int RunRetime(const std::vector<std::string>& args) {
     return 0;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

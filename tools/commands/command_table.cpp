@@ -1,6 +1,6 @@
 #include "commands/command_table.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 int RunInfo(const std::vector<std::string>& args);
 int RunFrames(const std::vector<std::string>& args);
@@ -38,4 +38,4 @@ std::span<const Command> Commands() noexcept {
     return kCommands;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

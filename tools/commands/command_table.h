@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 struct Command {
     const char* name;
@@ -19,4 +19,4 @@ struct Command {
 
 [[nodiscard]] std::span<const Command> Commands() noexcept;
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -7,7 +7,7 @@
 #include "movies/avi_reader.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 struct KindTotals {
@@ -330,4 +330,4 @@ void PrintInfo(const std::string& path, bool json, std::FILE* out) {
         PrintText(report, out);
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 // Opens the file, gathers the report and prints it to out; throws ToolError
 // when the file cannot be read.
 void PrintInfo(const std::string& path, bool json, std::FILE* out);
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -15,7 +15,7 @@ namespace {
 
 void PrintOverview(std::FILE* out) {
     std::fputs("usage: zebavi COMMAND [options] ARGS\n\ncommands:\n", out);
-    for (const auto& command : zebavi::Commands())
+    for (const auto& command : zebavi::tool::Commands())
         std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
     std::fputs("\n'zebavi COMMAND --help' shows a command's arguments.\n", out);
 }
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
         PrintOverview(stdout);
         return 0;
     }
-    const zebavi::Command* command = nullptr;
-    for (const auto& candidate : zebavi::Commands())
+    const zebavi::tool::Command* command = nullptr;
+    for (const auto& candidate : zebavi::tool::Commands())
         if (name == candidate.name) command = &candidate;
     if (command == nullptr) {
         std::fprintf(stderr, "zebavi: unknown command '%s' (see 'zebavi --help')\n", name.c_str());
@@ -54,11 +54,11 @@ int main(int argc, char** argv) {
     }
     try {
         return command->run(args);
-    } catch (const zebavi::UsageError& error) {
+    } catch (const zebavi::tool::UsageError& error) {
         std::fprintf(stderr, "zebavi: %s: %s (usage: zebavi %s %s)\n", command->name, error.what(),
                      command->name, command->usage);
         return 2;
-    } catch (const zebavi::ToolError& error) {
+    } catch (const zebavi::tool::ToolError& error) {
         std::fprintf(stderr, "zebavi: %s\n", error.what());
     } catch (const std::bad_alloc&) {
         std::fputs("zebavi: out of memory\n", stderr);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 // The PCM sub-format GUID of WAVE_FORMAT_EXTENSIBLE: 00000001-0000-0010-8000-00aa00389b71.
@@ -122,4 +122,4 @@ std::string WaveFormatName(std::uint16_t tag) {
     }
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

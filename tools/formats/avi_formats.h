@@ -23,7 +23,7 @@
 
 #include "support/byte_order.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 struct StreamHeaderFields {
     std::uint32_t fccType = 0;
@@ -94,4 +94,4 @@ inline constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 // The name of a wave format tag ("PCM", "IEEE float", ...), or "" if unknown.
 [[nodiscard]] std::string WaveFormatName(std::uint16_t tag);
 
-} // namespace zebavi
+} // namespace zebavi::tool

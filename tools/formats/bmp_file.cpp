@@ -7,7 +7,7 @@
 #include "support/file_bytes.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
@@ -147,4 +147,4 @@ void WriteBmpFile(const std::string& path, const Image& image) {
     output.Commit();
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

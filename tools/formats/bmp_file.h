@@ -25,7 +25,7 @@
 
 #include "support/byte_order.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 struct Image {
     std::int32_t width = 0;
@@ -62,4 +62,4 @@ inline constexpr std::int32_t kMaxImageSide = 8188;
 // Writes the image through a temporary file and a rename.
 void WriteBmpFile(const std::string& path, const Image& image);
 
-} // namespace zebavi
+} // namespace zebavi::tool

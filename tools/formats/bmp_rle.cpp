@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 bool DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::int32_t width,
                   std::int32_t height, std::uint32_t rowLength, std::uint8_t* rows) {
@@ -47,4 +47,4 @@ bool DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::in
     return y > 0;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 // Decodes into rows of one byte per pixel (rowLength bytes apart, bottom row
 // first). Runs that pass the row's end or the bitmap's top are cut there.
@@ -23,4 +23,4 @@ namespace zebavi {
                                 std::int32_t width, std::int32_t height, std::uint32_t rowLength,
                                 std::uint8_t* rows);
 
-} // namespace zebavi
+} // namespace zebavi::tool

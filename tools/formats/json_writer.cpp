@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 void JsonWriter::BeforeValue() {
     if (afterKey_) {
@@ -114,4 +114,4 @@ void JsonWriter::Null() {
     out_ += "null";
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 class JsonWriter {
   public:
@@ -38,4 +38,4 @@ class JsonWriter {
     bool afterKey_ = false;
 };
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -5,7 +5,7 @@
 
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 HGLOBAL PackImage(const Image& image) {
     const std::uint32_t tableSize = image.bitCount == 8 ? 1024 : 0;
@@ -71,4 +71,4 @@ HPALETTE PaletteFromColors(const Bytes& colors) {
     return handle;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -7,7 +7,7 @@
 
 #include "formats/bmp_file.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 // A global memory block freed when it goes out of scope.
 class OwnedDib {
@@ -55,4 +55,4 @@ void UnpackPixels(HGLOBAL dib, bool withColors, Image* image);
 // A palette of the 256 colours of an 8-bit image's colour table.
 [[nodiscard]] HPALETTE PaletteFromColors(const Bytes& colors);
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -6,7 +6,7 @@
 #include "support/file_bytes.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 // WAV sizes are 32-bit: a form can hold no more than 4 GiB.
@@ -119,4 +119,4 @@ void WavWriter::Finish() {
     state_->output.Commit();
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -17,7 +17,7 @@
 #include "formats/avi_formats.h"
 #include "support/byte_order.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 struct WavAudio {
     Bytes format; // the fmt chunk's bytes as stored
@@ -47,4 +47,4 @@ class WavWriter {
     std::unique_ptr<State> state_;
 };
 
-} // namespace zebavi
+} // namespace zebavi::tool

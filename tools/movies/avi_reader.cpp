@@ -6,7 +6,7 @@
 #include "support/file_bytes.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 // Two-digit chunk ids name at most 100 streams.
@@ -95,4 +95,4 @@ std::vector<ChunkInfo> AviReader::Chunks(unsigned stream) const {
     return chunks;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -15,7 +15,7 @@
 #include "formats/avi_formats.h"
 #include "support/byte_order.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 struct StreamDescription {
     unsigned number = 0; // from 0
@@ -71,4 +71,4 @@ class AviReader {
     std::vector<StreamDescription> streams_;
 };
 
-} // namespace zebavi
+} // namespace zebavi::tool

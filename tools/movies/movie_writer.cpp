@@ -6,7 +6,7 @@
 #include "formats/avi_formats.h"
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 constexpr std::uint16_t kKindDib = AVI_KIND('d', 'b');
@@ -203,4 +203,4 @@ void MovieWriter::Finish() {
     if (!complete) Fail(path_ + ": the file could not be finished (disk full?)");
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -18,7 +18,7 @@
 #include "support/byte_order.h"
 #include "support/frame_rate.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 struct VideoTrack {
     std::int32_t width = 0;
@@ -59,4 +59,4 @@ class MovieWriter {
     std::uint32_t audioChunks_ = 0;
 };
 
-} // namespace zebavi
+} // namespace zebavi::tool

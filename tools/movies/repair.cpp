@@ -4,7 +4,7 @@
 
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 namespace {
 
@@ -207,4 +207,4 @@ RepairPlan PlanRepair(const std::uint8_t* bytes, std::uint64_t size) {
     return Planner(bytes, size).Run();
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -20,7 +20,7 @@
 
 #include "support/byte_order.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 struct SizePatch {
     std::uint64_t offset; // of the 32-bit size field
@@ -42,4 +42,4 @@ struct RepairPlan {
 // repair can supply.
 [[nodiscard]] RepairPlan PlanRepair(const std::uint8_t* bytes, std::uint64_t size);
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -2,7 +2,7 @@
 
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 Arguments::Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
                      std::size_t minPositional, std::size_t maxPositional) {
@@ -65,4 +65,4 @@ std::uint32_t Arguments::Number(const std::string& name, std::uint32_t fallback,
     return static_cast<std::uint32_t>(value);
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

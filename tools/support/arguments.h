@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 struct OptionSpec {
     const char* name; // without the leading "--"
@@ -39,4 +39,4 @@ class Arguments {
     std::set<std::string> given_;
 };
 
-} // namespace zebavi
+} // namespace zebavi::tool

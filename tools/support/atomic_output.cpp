@@ -8,7 +8,7 @@
 
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -77,4 +77,4 @@ void AtomicOutput::Commit() {
     committed_ = true;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 class AtomicOutput {
   public:
@@ -42,4 +42,4 @@ class AtomicOutput {
     bool committed_ = false;
 };
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -43,4 +43,4 @@ inline void PutFourCC(Bytes& out, const char* id) {
            p[2] == static_cast<std::uint8_t>(id[2]) && p[3] == static_cast<std::uint8_t>(id[3]);
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -7,7 +7,7 @@
 
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 Bytes ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -34,4 +34,4 @@ bool PathExists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -6,7 +6,7 @@
 
 #include "support/byte_order.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 // The file's bytes. Throws ToolError naming the file when it cannot be read
 // or is larger than maxBytes.
@@ -15,4 +15,4 @@ namespace zebavi {
 // True when a file or folder of that name exists.
 [[nodiscard]] bool PathExists(const std::string& path);
 
-} // namespace zebavi
+} // namespace zebavi::tool

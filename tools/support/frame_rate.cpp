@@ -4,7 +4,7 @@
 
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 constexpr std::uint64_t kMaxFramesPerSecond = 1000000;
@@ -63,4 +63,4 @@ FrameRate ParseFrameRate(const std::string& text) {
     return {static_cast<std::uint32_t>(numerator), static_cast<std::uint32_t>(denominator)};
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

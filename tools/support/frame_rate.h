@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 struct FrameRate {
     std::uint32_t rate = 0;
@@ -22,4 +22,4 @@ struct FrameRate {
 // between 1/65535 and 1,000,000 frames per second.
 [[nodiscard]] FrameRate ParseFrameRate(const std::string& text);
 
-} // namespace zebavi
+} // namespace zebavi::tool

@@ -6,7 +6,7 @@
 
 #include "support/tool_error.h"
 
-namespace zebavi {
+namespace zebavi::tool {
 
 void EnsureFolder(const std::string& path) {
     struct stat info {};
@@ -18,4 +18,4 @@ void EnsureFolder(const std::string& path) {
         Fail(path + ": cannot create the folder: " + std::strerror(errno));
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

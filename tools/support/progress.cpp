@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace zebavi {
+namespace zebavi::tool {
 namespace {
 
 std::int64_t NowMs() {
@@ -41,4 +41,4 @@ void Progress::Update(std::uint64_t done) {
     drawn_ = true;
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool

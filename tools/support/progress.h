@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 class Progress {
   public:
@@ -29,4 +29,4 @@ class Progress {
     std::int64_t lastDrawMs_ = -1000;
 };
 
-} // namespace zebavi
+} // namespace zebavi::tool

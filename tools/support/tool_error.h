@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 class ToolError : public std::runtime_error {
   public:
@@ -22,4 +22,4 @@ class UsageError : public ToolError {
     throw ToolError(message);
 }
 
-} // namespace zebavi
+} // namespace zebavi::tool
