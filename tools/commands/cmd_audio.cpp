@@ -19,7 +19,7 @@ int RunAudio(const std::vector<std::string>& args) {
 
     const AviReader avi(path);
     const StreamDescription& stream =
-        avi.StreamOfType(FourCC("auds"), a.Has("stream"), a.Number("stream", 0, 99));
+        avi.StreamOfType(MakeFourCC("auds"), a.Has("stream"), a.Number("stream", 0, 99));
     const std::string where = path + ": stream " + std::to_string(stream.number);
     WaveFormat wave;
     if (!DecodeWaveFormat(stream.format.data(), stream.format.size(), &wave))
@@ -33,7 +33,8 @@ int RunAudio(const std::vector<std::string>& args) {
     // more after 18.
     Bytes format(stream.format.begin(), stream.format.begin() + 16);
     if (wave.wFormatTag == WAVE_FORMAT_EXTENSIBLE)
-        format.assign(stream.format.begin(), stream.format.begin() + 18 + Le16(&stream.format[16]));
+        format.assign(stream.format.begin(),
+                      stream.format.begin() + 18 + GetLE16(&stream.format[16]));
 
     const std::vector<ChunkInfo> chunks = avi.Chunks(stream.number);
     WavWriter writer(out, format);

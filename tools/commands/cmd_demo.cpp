@@ -144,7 +144,7 @@ WavAudio Tone(std::uint32_t frames) {
         const std::uint64_t inNote = i % kSampleRate;
         const double fade = std::min(1.0, std::min(inNote, kSampleRate - inNote) / 400.0);
         const auto value = static_cast<std::int16_t>(std::lround(6000 * fade * std::sin(phase)));
-        SetLe16(&audio.samples[2 * i], static_cast<std::uint16_t>(value));
+        PutLE16(&audio.samples[2 * i], static_cast<std::uint16_t>(value));
     }
     return audio;
 }

@@ -28,7 +28,7 @@ namespace {
 enum class FrameKind { kUncompressed, kJpeg };
 
 bool IsMjpeg(std::uint32_t compression) {
-    return compression == FourCC("MJPG") || compression == FourCC("mjpg");
+    return compression == MakeFourCC("MJPG") || compression == MakeFourCC("mjpg");
 }
 
 // Applies one palette change to an image's 256-entry colour table; entries
@@ -68,7 +68,7 @@ int RunFrames(const std::vector<std::string>& args) {
 
     const AviReader avi(path);
     const StreamDescription& stream =
-        avi.StreamOfType(FourCC("vids"), a.Has("stream"), a.Number("stream", 0, 99));
+        avi.StreamOfType(MakeFourCC("vids"), a.Has("stream"), a.Number("stream", 0, 99));
     const std::string where = path + ": stream " + std::to_string(stream.number);
     BitmapFormat format;
     if (!DecodeBitmapFormat(stream.format.data(), stream.format.size(), &format))

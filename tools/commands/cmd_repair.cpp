@@ -78,7 +78,7 @@ int RunRepair(const std::vector<std::string>& args) {
         for (const SizePatch& patch : plan.patches) {
             output.Write(in.bytes() + at, patch.offset - at);
             std::uint8_t field[4];
-            SetLe32(field, patch.value);
+            PutLE32(field, patch.value);
             output.Write(field, 4);
             at = patch.offset + 4;
         }

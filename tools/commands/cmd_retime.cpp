@@ -20,7 +20,7 @@ int RunRetime(const std::vector<std::string>& args) {
 
     const AviReader avi(path, true);
     const StreamDescription& stream =
-        avi.StreamOfType(FourCC("vids"), a.Has("stream"), a.Number("stream", 0, 99));
+        avi.StreamOfType(MakeFourCC("vids"), a.Has("stream"), a.Number("stream", 0, 99));
     if (stream.header.size() < 28)
         Fail(path + ": the header of stream " + std::to_string(stream.number) + " is too short");
     const FrameRate old{stream.fields.dwRate, stream.fields.dwScale};
@@ -28,12 +28,12 @@ int RunRetime(const std::vector<std::string>& args) {
     // Streams count from 1 in the in-place updates.
     const auto updateNumber = static_cast<std::uint16_t>(stream.number + 1);
     Bytes header(stream.header.begin(), stream.header.begin() + 28);
-    SetLe32(&header[20], rate.scale);
-    SetLe32(&header[24], rate.rate);
+    PutLE32(&header[20], rate.scale);
+    PutLE32(&header[24], rate.rate);
     if (AVIUPDATESTREAMHEADER(avi.Record(), updateNumber, header.data(), 28) != AVI_WRITE_OK)
         Fail(path + ": cannot update the stream header");
     std::uint8_t frameTime[4];
-    SetLe32(frameTime, rate.MicroSecondsPerFrame());
+    PutLE32(frameTime, rate.MicroSecondsPerFrame());
     if (AVIUPDATEFILEHEADER(avi.Record(), frameTime, 4) != AVI_WRITE_OK) {
         // Put the stream header back, so that the two headers still agree.
         (void)AVIUPDATESTREAMHEADER(avi.Record(), updateNumber, stream.header.data(), 28);

@@ -85,9 +85,9 @@ Report Gather(const std::string& path) {
         StreamReport s;
         s.stream = stream;
         const auto type = stream.fields.fccType;
-        if (type == FourCC("vids") || type == FourCC("iavs"))
+        if (type == MakeFourCC("vids") || type == MakeFourCC("iavs"))
             s.hasBitmap = DecodeBitmapFormat(stream.format.data(), stream.format.size(), &s.bitmap);
-        else if (type == FourCC("auds"))
+        else if (type == MakeFourCC("auds"))
             s.hasWave = DecodeWaveFormat(stream.format.data(), stream.format.size(), &s.wave);
         report.streams.push_back(s);
     }
@@ -106,7 +106,7 @@ Report Gather(const std::string& path) {
         std::uint8_t type[4] = {};
         if (AVIGETDISPCHUNKINFO(avi.Record(), static_cast<std::uint16_t>(n), &size, type) != 1)
             break;
-        report.display.push_back({n, FourCCText(Le32(type)), size});
+        report.display.push_back({n, FourCCText(GetLE32(type)), size});
     }
     return report;
 }
@@ -127,7 +127,7 @@ void PrintText(const Report& r, std::FILE* out) {
         m.dwMaxBytesPerSec, m.dwSuggestedBufferSize, m.dwPaddingGranularity, m.dwInitialFrames);
     for (const auto& s : r.streams) {
         const StreamHeaderFields& h = s.stream.fields;
-        const bool video = h.fccType == FourCC("vids");
+        const bool video = h.fccType == MakeFourCC("vids");
         std::fprintf(out, "  stream %u: %s, handler %s, rate %u/%u (%.3f %s/s), length %u\n",
                      s.stream.number, FourCCText(h.fccType).c_str(),
                      FourCCText(h.fccHandler).c_str(), h.dwRate, h.dwScale, RatePerSecond(h),

@@ -16,34 +16,34 @@ StreamHeaderFields DecodeStreamHeader(const std::uint8_t* bytes, std::size_t siz
     std::uint8_t full[48] = {};
     std::memcpy(full, bytes, size < sizeof full ? size : sizeof full);
     StreamHeaderFields h;
-    h.fccType = Le32(full + 0);
-    h.fccHandler = Le32(full + 4);
-    h.dwFlags = Le32(full + 8);
-    h.wPriority = Le16(full + 12);
-    h.wLanguage = Le16(full + 14);
-    h.dwInitialFrames = Le32(full + 16);
-    h.dwScale = Le32(full + 20);
-    h.dwRate = Le32(full + 24);
-    h.dwStart = Le32(full + 28);
-    h.dwLength = Le32(full + 32);
-    h.dwSuggestedBufferSize = Le32(full + 36);
-    h.dwQuality = Le32(full + 40);
-    h.dwSampleSize = Le32(full + 44);
+    h.fccType = GetLE32(full + 0);
+    h.fccHandler = GetLE32(full + 4);
+    h.dwFlags = GetLE32(full + 8);
+    h.wPriority = GetLE16(full + 12);
+    h.wLanguage = GetLE16(full + 14);
+    h.dwInitialFrames = GetLE32(full + 16);
+    h.dwScale = GetLE32(full + 20);
+    h.dwRate = GetLE32(full + 24);
+    h.dwStart = GetLE32(full + 28);
+    h.dwLength = GetLE32(full + 32);
+    h.dwSuggestedBufferSize = GetLE32(full + 36);
+    h.dwQuality = GetLE32(full + 40);
+    h.dwSampleSize = GetLE32(full + 44);
     return h;
 }
 
 bool DecodeBitmapFormat(const std::uint8_t* bytes, std::size_t size, BitmapFormat* format) {
     if (size < 40) return false;
     BitmapFormat f;
-    f.biSize = Le32(bytes + 0);
+    f.biSize = GetLE32(bytes + 0);
     if (f.biSize < 40) return false;
-    f.biWidth = static_cast<std::int32_t>(Le32(bytes + 4));
-    f.biHeight = static_cast<std::int32_t>(Le32(bytes + 8));
-    f.biPlanes = Le16(bytes + 12);
-    f.biBitCount = Le16(bytes + 14);
-    f.biCompression = Le32(bytes + 16);
-    f.biSizeImage = Le32(bytes + 20);
-    f.biClrUsed = Le32(bytes + 32);
+    f.biWidth = static_cast<std::int32_t>(GetLE32(bytes + 4));
+    f.biHeight = static_cast<std::int32_t>(GetLE32(bytes + 8));
+    f.biPlanes = GetLE16(bytes + 12);
+    f.biBitCount = GetLE16(bytes + 14);
+    f.biCompression = GetLE32(bytes + 16);
+    f.biSizeImage = GetLE32(bytes + 20);
+    f.biClrUsed = GetLE32(bytes + 32);
     *format = f;
     return true;
 }
@@ -51,15 +51,15 @@ bool DecodeBitmapFormat(const std::uint8_t* bytes, std::size_t size, BitmapForma
 bool DecodeWaveFormat(const std::uint8_t* bytes, std::size_t size, WaveFormat* format) {
     if (size < 16) return false;
     WaveFormat f;
-    f.wFormatTag = Le16(bytes + 0);
-    f.nChannels = Le16(bytes + 2);
-    f.nSamplesPerSec = Le32(bytes + 4);
-    f.nAvgBytesPerSec = Le32(bytes + 8);
-    f.nBlockAlign = Le16(bytes + 12);
-    f.wBitsPerSample = Le16(bytes + 14);
+    f.wFormatTag = GetLE16(bytes + 0);
+    f.nChannels = GetLE16(bytes + 2);
+    f.nSamplesPerSec = GetLE32(bytes + 4);
+    f.nAvgBytesPerSec = GetLE32(bytes + 8);
+    f.nBlockAlign = GetLE16(bytes + 12);
+    f.wBitsPerSample = GetLE16(bytes + 14);
     if (f.wFormatTag == WAVE_FORMAT_PCM) {
         f.isPcm = true;
-    } else if (f.wFormatTag == WAVE_FORMAT_EXTENSIBLE && size >= 40 && Le16(bytes + 16) >= 22) {
+    } else if (f.wFormatTag == WAVE_FORMAT_EXTENSIBLE && size >= 40 && GetLE16(bytes + 16) >= 22) {
         f.isPcm = std::memcmp(bytes + 24, kPcmSubFormat, sizeof kPcmSubFormat) == 0;
     }
     *format = f;

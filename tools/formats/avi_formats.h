@@ -21,13 +21,15 @@
 #include <cstdint>
 #include <string>
 
-#include "support/byte_order.h"
+#include <zebavi40.h>
+
+#include "support/bytes.h"
 
 namespace zebavi::tool {
 
 struct StreamHeaderFields {
-    std::uint32_t fccType = 0;
-    std::uint32_t fccHandler = 0;
+    FOURCC fccType = 0;
+    FOURCC fccHandler = 0;
     std::uint32_t dwFlags = 0;
     std::uint16_t wPriority = 0;
     std::uint16_t wLanguage = 0;
@@ -63,15 +65,14 @@ struct WaveFormat {
     bool isPcm = false;
 };
 
+// Chunk kinds, the last two characters of a movie chunk's id ("00db"): the
+// tool's frames, palette changes and audio.
+inline constexpr std::uint16_t kKindDib = AVI_KIND('d', 'b');
+inline constexpr std::uint16_t kKindPaletteChange = AVI_KIND('p', 'c');
+inline constexpr std::uint16_t kKindWave = AVI_KIND('w', 'b');
+
 inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 inline constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
-
-[[nodiscard]] constexpr std::uint32_t FourCC(const char (&id)[5]) noexcept {
-    return std::uint32_t{static_cast<std::uint8_t>(id[0])} |
-           std::uint32_t{static_cast<std::uint8_t>(id[1])} << 8 |
-           std::uint32_t{static_cast<std::uint8_t>(id[2])} << 16 |
-           std::uint32_t{static_cast<std::uint8_t>(id[3])} << 24;
-}
 
 [[nodiscard]] StreamHeaderFields DecodeStreamHeader(const std::uint8_t* bytes, std::size_t size);
 // False when the bytes are too short for a BITMAPINFOHEADER (40 bytes) or

@@ -31,16 +31,16 @@ void WidenRow(const std::uint8_t* src, std::uint16_t bitCount, std::int32_t widt
 Image DecodeBmp(const Bytes& file, const std::string& name) {
     if (file.size() < kFileHeaderSize + kInfoHeaderSize || file[0] != 'B' || file[1] != 'M')
         Fail(name + ": not a BMP file");
-    const std::uint32_t pixelOffset = Le32(&file[10]);
-    const std::uint32_t infoSize = Le32(&file[14]);
+    const std::uint32_t pixelOffset = GetLE32(&file[10]);
+    const std::uint32_t infoSize = GetLE32(&file[14]);
     if (infoSize < kInfoHeaderSize || infoSize > file.size() - kFileHeaderSize)
         Fail(name + ": unsupported BMP header (" + std::to_string(infoSize) + " bytes)");
     const std::uint8_t* info = &file[kFileHeaderSize];
-    const auto width = static_cast<std::int32_t>(Le32(info + 4));
-    const auto rawHeight = static_cast<std::int32_t>(Le32(info + 8));
-    const std::uint16_t bitCount = Le16(info + 14);
-    const std::uint32_t compression = Le32(info + 16);
-    const std::uint32_t clrUsed = Le32(info + 32);
+    const auto width = static_cast<std::int32_t>(GetLE32(info + 4));
+    const auto rawHeight = static_cast<std::int32_t>(GetLE32(info + 8));
+    const std::uint16_t bitCount = GetLE16(info + 14);
+    const std::uint32_t compression = GetLE32(info + 16);
+    const std::uint32_t clrUsed = GetLE32(info + 32);
 
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
         Fail(name + ": unsupported BMP depth of " + std::to_string(bitCount) +
@@ -121,20 +121,20 @@ Bytes EncodeBmp(const Image& image) {
     out.reserve(pixelOffset + imageSize);
     out.push_back('B');
     out.push_back('M');
-    PutLe32(out, pixelOffset + imageSize); // file size
-    PutLe32(out, 0);                       // reserved
-    PutLe32(out, pixelOffset);             // offset of the pixel rows
-    PutLe32(out, kInfoHeaderSize);         // biSize
-    PutLe32(out, static_cast<std::uint32_t>(image.width));
-    PutLe32(out, static_cast<std::uint32_t>(image.height)); // bottom-up
-    PutLe16(out, 1);                                        // biPlanes
-    PutLe16(out, image.bitCount);
-    PutLe32(out, 0);         // biCompression: BI_RGB
-    PutLe32(out, imageSize); // biSizeImage
-    PutLe32(out, 2835);      // 72 dpi
-    PutLe32(out, 2835);
-    PutLe32(out, tableSize / 4); // biClrUsed
-    PutLe32(out, 0);             // biClrImportant
+    AppendLE32(out, pixelOffset + imageSize); // file size
+    AppendLE32(out, 0);                       // reserved
+    AppendLE32(out, pixelOffset);             // offset of the pixel rows
+    AppendLE32(out, kInfoHeaderSize);         // biSize
+    AppendLE32(out, static_cast<std::uint32_t>(image.width));
+    AppendLE32(out, static_cast<std::uint32_t>(image.height)); // bottom-up
+    AppendLE16(out, 1);                                        // biPlanes
+    AppendLE16(out, image.bitCount);
+    AppendLE32(out, 0);         // biCompression: BI_RGB
+    AppendLE32(out, imageSize); // biSizeImage
+    AppendLE32(out, 2835);      // 72 dpi
+    AppendLE32(out, 2835);
+    AppendLE32(out, tableSize / 4); // biClrUsed
+    AppendLE32(out, 0);             // biClrImportant
     out.insert(out.end(), image.colors.begin(), image.colors.begin() + tableSize);
     out.insert(out.end(), image.rows.begin(), image.rows.end());
     return out;

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/byte_order.h"
+#include "support/bytes.h"
 
 namespace zebavi::tool {
 

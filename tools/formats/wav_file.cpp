@@ -29,17 +29,18 @@ void CheckPcm(const WaveFormat& f, const std::string& name) {
 } // namespace
 
 WavAudio DecodeWav(const Bytes& file, const std::string& name) {
-    if (file.size() < 12 || !IsFourCC(&file[0], "RIFF") || !IsFourCC(&file[8], "WAVE"))
+    if (file.size() < 12 || !IsFourCC(&file[0], MakeFourCC("RIFF")) ||
+        !IsFourCC(&file[8], MakeFourCC("WAVE")))
         Fail(name + ": not a WAV file");
     WavAudio audio;
     bool haveFormat = false, haveData = false;
     std::size_t pos = 12;
     while (file.size() - pos >= 8 && !(haveFormat && haveData)) {
         const std::uint8_t* header = &file[pos];
-        std::uint64_t size = Le32(header + 4);
+        std::uint64_t size = GetLE32(header + 4);
         pos += 8;
         const std::size_t left = file.size() - pos;
-        if (IsFourCC(header, "data")) {
+        if (IsFourCC(header, MakeFourCC("data"))) {
             if (size > left) // streamed or cut short: take what is there
                 size = left;
             audio.samples.assign(file.begin() + static_cast<std::ptrdiff_t>(pos),
@@ -48,7 +49,7 @@ WavAudio DecodeWav(const Bytes& file, const std::string& name) {
         } else {
             if (size > left)
                 Fail(name + ": chunk '" + std::string(header, header + 4) + "' is cut short");
-            if (IsFourCC(header, "fmt ")) {
+            if (IsFourCC(header, MakeFourCC("fmt "))) {
                 audio.format.assign(file.begin() + static_cast<std::ptrdiff_t>(pos),
                                     file.begin() + static_cast<std::ptrdiff_t>(pos + size));
                 if (!DecodeWaveFormat(audio.format.data(), audio.format.size(), &audio.fields))
@@ -83,16 +84,16 @@ struct WavWriter::State {
 WavWriter::WavWriter(const std::string& path, const Bytes& format)
     : state_(std::make_unique<State>(path)) {
     Bytes header;
-    PutFourCC(header, "RIFF");
-    PutLe32(header, 0); // form size, patched by Finish
-    PutFourCC(header, "WAVE");
-    PutFourCC(header, "fmt ");
-    PutLe32(header, static_cast<std::uint32_t>(format.size()));
+    AppendLE32(header, MakeFourCC("RIFF"));
+    AppendLE32(header, 0); // form size, patched by Finish
+    AppendLE32(header, MakeFourCC("WAVE"));
+    AppendLE32(header, MakeFourCC("fmt "));
+    AppendLE32(header, static_cast<std::uint32_t>(format.size()));
     header.insert(header.end(), format.begin(), format.end());
     if (format.size() & 1) header.push_back(0);
-    PutFourCC(header, "data");
+    AppendLE32(header, MakeFourCC("data"));
     state_->dataSizeOffset = static_cast<std::uint32_t>(header.size());
-    PutLe32(header, 0); // data size, patched by Finish
+    AppendLE32(header, 0); // data size, patched by Finish
     state_->output.Write(header.data(), header.size());
 }
 
@@ -112,9 +113,9 @@ void WavWriter::Finish() {
         const std::uint8_t fill = 0;
         state_->output.Write(&fill, 1);
     }
-    SetLe32(field, static_cast<std::uint32_t>(state_->dataSize));
+    PutLE32(field, static_cast<std::uint32_t>(state_->dataSize));
     state_->output.WriteAt(state_->dataSizeOffset, field, 4);
-    SetLe32(field, static_cast<std::uint32_t>(dataEnd + (state_->dataSize & 1) - 8));
+    PutLE32(field, static_cast<std::uint32_t>(dataEnd + (state_->dataSize & 1) - 8));
     state_->output.WriteAt(4, field, 4);
     state_->output.Commit();
 }

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "formats/avi_formats.h"
-#include "support/byte_order.h"
+#include "support/bytes.h"
 
 namespace zebavi::tool {
 

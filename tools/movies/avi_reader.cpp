@@ -53,8 +53,7 @@ AviReader::~AviReader() {
     if (file_ != nullptr) AVICLOSE(file_);
 }
 
-const StreamDescription& AviReader::StreamOfType(std::uint32_t type, bool given,
-                                                 unsigned number) const {
+const StreamDescription& AviReader::StreamOfType(FOURCC type, bool given, unsigned number) const {
     const std::string typeName = FourCCText(type);
     if (given) {
         if (number >= streams_.size())

@@ -13,7 +13,7 @@
 #include <zebavi40.h>
 
 #include "formats/avi_formats.h"
-#include "support/byte_order.h"
+#include "support/bytes.h"
 
 namespace zebavi::tool {
 
@@ -31,10 +31,6 @@ struct ChunkInfo {
     std::uint16_t kind = 0;
 };
 
-// Chunk kinds the tool looks for.
-inline constexpr std::uint16_t kKindPaletteChange = AVI_KIND('p', 'c');
-inline constexpr std::uint16_t kKindWave = AVI_KIND('w', 'b');
-
 class AviReader {
   public:
     // Opens the file (MMIO_READ, or MMIO_READWRITE for in-place updates);
@@ -50,10 +46,10 @@ class AviReader {
     [[nodiscard]] const std::vector<StreamDescription>& Streams() const noexcept {
         return streams_;
     }
-    // The first stream of the type (FourCC("vids"), FourCC("auds")), or
+    // The first stream of the type (MakeFourCC("vids"), MakeFourCC("auds")), or
     // the one given; throws ToolError when there is none or it has another
     // type.
-    [[nodiscard]] const StreamDescription& StreamOfType(std::uint32_t type, bool given,
+    [[nodiscard]] const StreamDescription& StreamOfType(FOURCC type, bool given,
                                                         unsigned number) const;
 
     // The n-th chunk (from 0, over all kinds) of a stream; false past the last.

@@ -9,8 +9,6 @@
 namespace zebavi::tool {
 namespace {
 
-constexpr std::uint16_t kKindDib = AVI_KIND('d', 'b');
-constexpr std::uint16_t kKindWave = AVI_KIND('w', 'b');
 constexpr std::uint32_t kQualityDefault = 0xFFFFFFFFu;
 
 std::uint32_t Clamp32(std::uint64_t value) {
@@ -22,44 +20,44 @@ std::uint32_t Padded(std::uint32_t size) {
 }
 
 // A 56-byte strh, field by field.
-Bytes StreamHeader(const char* type, std::uint32_t handler, std::uint32_t scale, std::uint32_t rate,
+Bytes StreamHeader(FOURCC type, FOURCC handler, std::uint32_t scale, std::uint32_t rate,
                    std::uint32_t length, std::uint32_t suggestedBuffer, std::uint32_t sampleSize,
                    std::int32_t width, std::int32_t height) {
     Bytes h;
-    PutFourCC(h, type);                             // fccType
-    PutLe32(h, handler);                            // fccHandler
-    PutLe32(h, 0);                                  // dwFlags
-    PutLe16(h, 0);                                  // wPriority
-    PutLe16(h, 0);                                  // wLanguage
-    PutLe32(h, 0);                                  // dwInitialFrames
-    PutLe32(h, scale);                              // dwScale
-    PutLe32(h, rate);                               // dwRate
-    PutLe32(h, 0);                                  // dwStart
-    PutLe32(h, length);                             // dwLength
-    PutLe32(h, suggestedBuffer);                    // dwSuggestedBufferSize
-    PutLe32(h, kQualityDefault);                    // dwQuality
-    PutLe32(h, sampleSize);                         // dwSampleSize
-    PutLe16(h, 0);                                  // rcFrame.left
-    PutLe16(h, 0);                                  // rcFrame.top
-    PutLe16(h, static_cast<std::uint16_t>(width));  // rcFrame.right
-    PutLe16(h, static_cast<std::uint16_t>(height)); // rcFrame.bottom
+    AppendLE32(h, type);                               // fccType
+    AppendLE32(h, handler);                            // fccHandler
+    AppendLE32(h, 0);                                  // dwFlags
+    AppendLE16(h, 0);                                  // wPriority
+    AppendLE16(h, 0);                                  // wLanguage
+    AppendLE32(h, 0);                                  // dwInitialFrames
+    AppendLE32(h, scale);                              // dwScale
+    AppendLE32(h, rate);                               // dwRate
+    AppendLE32(h, 0);                                  // dwStart
+    AppendLE32(h, length);                             // dwLength
+    AppendLE32(h, suggestedBuffer);                    // dwSuggestedBufferSize
+    AppendLE32(h, kQualityDefault);                    // dwQuality
+    AppendLE32(h, sampleSize);                         // dwSampleSize
+    AppendLE16(h, 0);                                  // rcFrame.left
+    AppendLE16(h, 0);                                  // rcFrame.top
+    AppendLE16(h, static_cast<std::uint16_t>(width));  // rcFrame.right
+    AppendLE16(h, static_cast<std::uint16_t>(height)); // rcFrame.bottom
     return h;
 }
 
 // BITMAPINFOHEADER and, for 8 bits, the 256-entry colour table.
 Bytes VideoFormat(const VideoTrack& video) {
     Bytes f;
-    PutLe32(f, 40); // biSize
-    PutLe32(f, static_cast<std::uint32_t>(video.width));
-    PutLe32(f, static_cast<std::uint32_t>(video.height)); // positive: bottom-up
-    PutLe16(f, 1);                                        // biPlanes
-    PutLe16(f, video.bitCount);
-    PutLe32(f, 0); // biCompression: BI_RGB
-    PutLe32(f, video.FrameBytes());
-    PutLe32(f, 0);                               // biXPelsPerMeter
-    PutLe32(f, 0);                               // biYPelsPerMeter
-    PutLe32(f, video.bitCount == 8 ? 256u : 0u); // biClrUsed
-    PutLe32(f, 0);                               // biClrImportant
+    AppendLE32(f, 40); // biSize
+    AppendLE32(f, static_cast<std::uint32_t>(video.width));
+    AppendLE32(f, static_cast<std::uint32_t>(video.height)); // positive: bottom-up
+    AppendLE16(f, 1);                                        // biPlanes
+    AppendLE16(f, video.bitCount);
+    AppendLE32(f, 0); // biCompression: BI_RGB
+    AppendLE32(f, video.FrameBytes());
+    AppendLE32(f, 0);                               // biXPelsPerMeter
+    AppendLE32(f, 0);                               // biYPelsPerMeter
+    AppendLE32(f, video.bitCount == 8 ? 256u : 0u); // biClrUsed
+    AppendLE32(f, 0);                               // biClrImportant
     if (video.bitCount == 8) f.insert(f.end(), video.colors.begin(), video.colors.begin() + 1024);
     return f;
 }
@@ -67,12 +65,12 @@ Bytes VideoFormat(const VideoTrack& video) {
 // PCMWAVEFORMAT: WAVE_FORMAT_PCM with the input's layout.
 Bytes AudioFormat(const WaveFormat& w) {
     Bytes f;
-    PutLe16(f, WAVE_FORMAT_PCM);
-    PutLe16(f, w.nChannels);
-    PutLe32(f, w.nSamplesPerSec);
-    PutLe32(f, w.nSamplesPerSec * w.nBlockAlign); // nAvgBytesPerSec
-    PutLe16(f, w.nBlockAlign);
-    PutLe16(f, w.wBitsPerSample);
+    AppendLE16(f, WAVE_FORMAT_PCM);
+    AppendLE16(f, w.nChannels);
+    AppendLE32(f, w.nSamplesPerSec);
+    AppendLE32(f, w.nSamplesPerSec * w.nBlockAlign); // nAvgBytesPerSec
+    AppendLE16(f, w.nBlockAlign);
+    AppendLE16(f, w.wBitsPerSample);
     return f;
 }
 
@@ -136,8 +134,8 @@ MovieWriter::MovieWriter(const std::string& path, const FrameRate& rate, const V
         Fail(path + ": cannot create the AVI file");
     }
     const Bytes videoHeader =
-        StreamHeader("vids", FourCC("DIB "), rate.scale, rate.rate, video.frameCount, frameBytes, 0,
-                     video.width, video.height);
+        StreamHeader(MakeFourCC("vids"), MakeFourCC("DIB "), rate.scale, rate.rate,
+                     video.frameCount, frameBytes, 0, video.width, video.height);
     const Bytes videoFormat = VideoFormat(video);
     if (AVICREATESTREAM(file_, videoHeader.data(), static_cast<std::int32_t>(videoHeader.size())) !=
             1 ||
@@ -147,7 +145,7 @@ MovieWriter::MovieWriter(const std::string& path, const FrameRate& rate, const V
     if (audio_ != nullptr) {
         const WaveFormat& w = audio_->fields;
         const Bytes audioHeader =
-            StreamHeader("auds", 0, w.nBlockAlign, w.nSamplesPerSec * w.nBlockAlign,
+            StreamHeader(MakeFourCC("auds"), 0, w.nBlockAlign, w.nSamplesPerSec * w.nBlockAlign,
                          static_cast<std::uint32_t>(audio_->samples.size() / w.nBlockAlign),
                          maxAudio, w.nBlockAlign, 0, 0);
         const Bytes audioFormat = AudioFormat(w);

@@ -15,7 +15,7 @@
 #include <zebavi40.h>
 
 #include "formats/wav_file.h"
-#include "support/byte_order.h"
+#include "support/bytes.h"
 #include "support/frame_rate.h"
 
 namespace zebavi::tool {

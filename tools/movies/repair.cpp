@@ -24,16 +24,14 @@ bool Printable(const std::uint8_t* p) {
     return true;
 }
 
-bool Is(const std::uint8_t* p, const char* id) {
-    return p[0] == id[0] && p[1] == id[1] && p[2] == id[2] && p[3] == id[3];
-}
-
 class Planner {
   public:
     Planner(const std::uint8_t* bytes, std::uint64_t size) : b_(bytes), size_(size) {}
 
     RepairPlan Run() {
-        if (size_ < 12 || !Is(b_, "RIFF") || !Is(b_ + 8, "AVI ")) Fail("not an AVI file");
+        if (size_ < 12 || !IsFourCC(b_, MakeFourCC("RIFF")) ||
+            !IsFourCC(b_ + 8, MakeFourCC("AVI ")))
+            Fail("not an AVI file");
         const std::uint64_t formEnd = ListEnd(0, size_);
         const bool formOpen = formEnd == size_ && SizeAt(0) != size_ - 8;
         std::uint64_t at = 12;
@@ -42,19 +40,19 @@ class Planner {
         bool sawMovie = false;
         while (at + 8 <= formEnd) {
             const std::uint8_t* h = b_ + at;
-            const bool list = Is(h, "LIST");
+            const bool list = IsFourCC(h, MakeFourCC("LIST"));
             if (list && at + 12 > formEnd) break;
             std::uint64_t end;
-            if (list && Is(h + 8, "movi")) {
+            if (list && IsFourCC(h + 8, MakeFourCC("movi"))) {
                 end = Settle(at, formEnd, true);
                 movieAt_ = at;
                 sawMovie = true;
             } else if (list) {
-                if (Is(h + 8, "hdrl")) sawHeaders = HasMainHeader(at, formEnd);
+                if (IsFourCC(h + 8, MakeFourCC("hdrl"))) sawHeaders = HasMainHeader(at, formEnd);
                 end = Settle(at, formEnd, false);
             } else {
                 end = WholeChunkEnd(at, formEnd);
-                if (Is(h, "idx1") && end != 0) hasIndex_ = true;
+                if (IsFourCC(h, MakeFourCC("idx1")) && end != 0) hasIndex_ = true;
             }
             if (end == 0) break;
             kept = at = end;
@@ -84,7 +82,7 @@ class Planner {
     }
 
   private:
-    std::uint32_t SizeAt(std::uint64_t at) const { return Le32(b_ + at + 4); }
+    std::uint32_t SizeAt(std::uint64_t at) const { return GetLE32(b_ + at + 4); }
 
     // End of a list whose size field is settled and inside the limit; for an
     // open one the limit itself.
@@ -104,11 +102,12 @@ class Planner {
 
     bool HasMainHeader(std::uint64_t at, std::uint64_t limit) const {
         const std::uint64_t end = ListEnd(at, limit);
-        return at + 20 <= end && Is(b_ + at + 12, "avih") && WholeChunkEnd(at + 12, end) != 0;
+        return at + 20 <= end && IsFourCC(b_ + at + 12, MakeFourCC("avih")) &&
+               WholeChunkEnd(at + 12, end) != 0;
     }
 
     void Patch(std::uint64_t field, std::uint32_t value, const std::string& what) {
-        const std::uint32_t old = Le32(b_ + field);
+        const std::uint32_t old = GetLE32(b_ + field);
         if (old == value) return;
         plan_.patches.push_back({field, value});
         plan_.changes.push_back(what + " at " + std::to_string(field - 4) + ": size " +
@@ -135,11 +134,13 @@ class Planner {
             const std::uint8_t* h = b_ + child;
             if (movie && !Printable(h)) break;
             // An open header list ends where the movie list begins.
-            if (!movie && depth == 0 && child + 12 <= end && Is(h, "LIST") && Is(h + 8, "movi"))
+            if (!movie && depth == 0 && child + 12 <= end && IsFourCC(h, MakeFourCC("LIST")) &&
+                IsFourCC(h + 8, MakeFourCC("movi")))
                 break;
             std::uint64_t childEnd;
-            if (Is(h, "LIST") && depth < 2) {
-                const bool childRecord = movie && child + 12 <= end && Is(h + 8, "rec ");
+            if (IsFourCC(h, MakeFourCC("LIST")) && depth < 2) {
+                const bool childRecord =
+                    movie && child + 12 <= end && IsFourCC(h + 8, MakeFourCC("rec "));
                 childEnd = Settle(child, end, movie && childRecord, depth + 1);
             } else {
                 childEnd = WholeChunkEnd(child, end);
@@ -155,7 +156,7 @@ class Planner {
         if (open) {
             Patch(at + 4, static_cast<std::uint32_t>(last - at - 8), "LIST " + Id(b_ + at + 8));
             if (record)
-                SetLe32(&entries_[recordEntry].bytes[12],
+                PutLE32(&entries_[recordEntry].bytes[12],
                         static_cast<std::uint32_t>(last - at - 12));
         }
         return open ? last : end + (declared & 1) <= limit ? end + (declared & 1) : end;
@@ -170,10 +171,10 @@ class Planner {
         Entry e{};
         for (int i = 0; i < 4; ++i)
             e.bytes[i] = static_cast<std::uint8_t>(id[static_cast<std::size_t>(i)]);
-        SetLe32(e.bytes + 4, flags);
-        SetLe32(e.bytes + 8, static_cast<std::uint32_t>(at)); // absolute for now
-        SetLe32(e.bytes + 12, length);
-        if (flags & kAviifList) SetLe32(e.bytes + 12, SizeAt(at) - 4);
+        PutLE32(e.bytes + 4, flags);
+        PutLE32(e.bytes + 8, static_cast<std::uint32_t>(at)); // absolute for now
+        PutLE32(e.bytes + 12, length);
+        if (flags & kAviifList) PutLE32(e.bytes + 12, SizeAt(at) - 4);
         entries_.push_back(e);
     }
 
@@ -181,10 +182,10 @@ class Planner {
     void AppendIndex() {
         Bytes& out = plan_.appended;
         out = {'i', 'd', 'x', '1'};
-        PutLe32(out, static_cast<std::uint32_t>(16 * entries_.size()));
+        AppendLE32(out, static_cast<std::uint32_t>(16 * entries_.size()));
         const auto base = static_cast<std::uint32_t>(movieAt_ + 8);
         for (Entry e : entries_) {
-            SetLe32(e.bytes + 8, Le32(e.bytes + 8) - base);
+            PutLE32(e.bytes + 8, GetLE32(e.bytes + 8) - base);
             out.insert(out.end(), e.bytes, e.bytes + 16);
         }
         plan_.entries = static_cast<std::uint32_t>(entries_.size());

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "support/byte_order.h"
+#include "support/bytes.h"
 
 namespace zebavi::tool {
 
