@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/bitmap_info.h"
 #include "formats/bmp_file.h"
 #include "movies/avi_reader.h"
 #include "support/arguments.h"
@@ -70,8 +71,8 @@ int RunFrames(const std::vector<std::string>& args) {
     const StreamDescription& stream =
         avi.StreamOfType(MakeFourCC("vids"), a.Has("stream"), a.Number("stream", 0, 99));
     const std::string where = path + ": stream " + std::to_string(stream.number);
-    BitmapFormat format;
-    if (!DecodeBitmapFormat(stream.format.data(), stream.format.size(), &format))
+    BITMAPINFOHEADER format{};
+    if (!DecodeBitmapInfoHeader(stream.format.data(), stream.format.size(), &format))
         Fail(where + " has no BITMAPINFOHEADER");
 
     FrameKind kind = FrameKind::kUncompressed;

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "formats/bitmap_info.h"
 #include "formats/json_writer.h"
 #include "movies/avi_reader.h"
 #include "support/tool_error.h"
@@ -18,7 +19,7 @@ struct KindTotals {
 struct StreamReport {
     StreamDescription stream;
     bool hasBitmap = false;
-    BitmapFormat bitmap;
+    BITMAPINFOHEADER bitmap{};
     bool hasWave = false;
     WaveFormat wave;
     std::uint64_t chunkCount = 0;
@@ -86,7 +87,8 @@ Report Gather(const std::string& path) {
         s.stream = stream;
         const auto type = stream.fields.fccType;
         if (type == MakeFourCC("vids") || type == MakeFourCC("iavs"))
-            s.hasBitmap = DecodeBitmapFormat(stream.format.data(), stream.format.size(), &s.bitmap);
+            s.hasBitmap =
+                DecodeBitmapInfoHeader(stream.format.data(), stream.format.size(), &s.bitmap);
         else if (type == MakeFourCC("auds"))
             s.hasWave = DecodeWaveFormat(stream.format.data(), stream.format.size(), &s.wave);
         report.streams.push_back(s);
@@ -136,7 +138,7 @@ void PrintText(const Report& r, std::FILE* out) {
                      h.dwStart, h.dwSuggestedBufferSize, static_cast<std::int32_t>(h.dwQuality),
                      h.dwSampleSize);
         if (s.hasBitmap) {
-            const BitmapFormat& b = s.bitmap;
+            const BITMAPINFOHEADER& b = s.bitmap;
             std::fprintf(out, "    format: BITMAPINFOHEADER %dx%d%s, %u bits, %s, %u colours\n",
                          b.biWidth, b.biHeight < 0 ? -b.biHeight : b.biHeight,
                          b.biHeight < 0 ? " (top-down)" : "", b.biBitCount,
@@ -242,7 +244,7 @@ void PrintJson(const Report& r, std::FILE* out) {
         j.Key("extra_data_size");
         j.Int(s.stream.extraSize);
         if (s.hasBitmap) {
-            const BitmapFormat& b = s.bitmap;
+            const BITMAPINFOHEADER& b = s.bitmap;
             j.Key("bitmap");
             j.BeginObject();
             j.Key("width");

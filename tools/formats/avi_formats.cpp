@@ -32,22 +32,6 @@ StreamHeaderFields DecodeStreamHeader(const std::uint8_t* bytes, std::size_t siz
     return h;
 }
 
-bool DecodeBitmapFormat(const std::uint8_t* bytes, std::size_t size, BitmapFormat* format) {
-    if (size < 40) return false;
-    BitmapFormat f;
-    f.biSize = GetLE32(bytes + 0);
-    if (f.biSize < 40) return false;
-    f.biWidth = static_cast<std::int32_t>(GetLE32(bytes + 4));
-    f.biHeight = static_cast<std::int32_t>(GetLE32(bytes + 8));
-    f.biPlanes = GetLE16(bytes + 12);
-    f.biBitCount = GetLE16(bytes + 14);
-    f.biCompression = GetLE32(bytes + 16);
-    f.biSizeImage = GetLE32(bytes + 20);
-    f.biClrUsed = GetLE32(bytes + 32);
-    *format = f;
-    return true;
-}
-
 bool DecodeWaveFormat(const std::uint8_t* bytes, std::size_t size, WaveFormat* format) {
     if (size < 16) return false;
     WaveFormat f;
@@ -64,12 +48,6 @@ bool DecodeWaveFormat(const std::uint8_t* bytes, std::size_t size, WaveFormat* f
     }
     *format = f;
     return true;
-}
-
-std::uint32_t BitmapColorCount(const BitmapFormat& format) noexcept {
-    if (format.biClrUsed != 0) return format.biClrUsed;
-    if (format.biBitCount >= 1 && format.biBitCount <= 8) return 1u << format.biBitCount;
-    return 0;
 }
 
 std::string FourCCText(std::uint32_t code) {

@@ -1,20 +1,21 @@
 // The records inside an AVI file's header list, decoded field by field from
 // their little-endian bytes. A record shorter than its full layout leaves the
-// missing fields 0.
+// missing fields 0. A video stream's format is a BITMAPINFOHEADER (see
+// bitmap_info.h); an audio stream's, like a WAV file's, a WAVEFORMATEX.
 //
-// strh (AVIStreamHeader)          BITMAPINFOHEADER (video strf)   WAVEFORMATEX (audio strf)
-//   0 fccType                       0 biSize                        0 wFormatTag
-//   4 fccHandler                    4 biWidth (signed)              2 nChannels
-//   8 dwFlags                       8 biHeight (signed; < 0:        4 nSamplesPerSec
-//  12 wPriority, 14 wLanguage            rows stored top-down)      8 nAvgBytesPerSec
-//  16 dwInitialFrames              12 biPlanes                     12 nBlockAlign
-//  20 dwScale                      14 biBitCount                   14 wBitsPerSample
-//  24 dwRate                       16 biCompression                16 cbSize (then cbSize
-//  28 dwStart                      20 biSizeImage                     bytes; 0xFFFE adds
-//  32 dwLength                     24, 28 pels per metre              wValidBitsPerSample,
-//  36 dwSuggestedBufferSize        32 biClrUsed                       dwChannelMask and the
-//  40 dwQuality                    36 biClrImportant                  sub-format GUID at 24)
-//  44 dwSampleSize                 biSize: colour table (RGBQUAD)
+// strh (AVIStreamHeader)          WAVEFORMATEX (audio strf)
+//   0 fccType                       0 wFormatTag
+//   4 fccHandler                    2 nChannels
+//   8 dwFlags                       4 nSamplesPerSec
+//  12 wPriority, 14 wLanguage       8 nAvgBytesPerSec
+//  16 dwInitialFrames              12 nBlockAlign
+//  20 dwScale                      14 wBitsPerSample
+//  24 dwRate                       16 cbSize (then cbSize bytes; 0xFFFE adds
+//  28 dwStart                         wValidBitsPerSample, dwChannelMask and
+//  32 dwLength                        the sub-format GUID at 24)
+//  36 dwSuggestedBufferSize
+//  40 dwQuality
+//  44 dwSampleSize
 //  48 rcFrame (4 x 16 bits)
 #pragma once
 
@@ -43,17 +44,6 @@ struct StreamHeaderFields {
     std::uint32_t dwSampleSize = 0;
 };
 
-struct BitmapFormat {
-    std::uint32_t biSize = 0;
-    std::int32_t biWidth = 0;
-    std::int32_t biHeight = 0;
-    std::uint16_t biPlanes = 0;
-    std::uint16_t biBitCount = 0;
-    std::uint32_t biCompression = 0;
-    std::uint32_t biSizeImage = 0;
-    std::uint32_t biClrUsed = 0;
-};
-
 struct WaveFormat {
     std::uint16_t wFormatTag = 0;
     std::uint16_t nChannels = 0;
@@ -75,17 +65,9 @@ inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 inline constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
 [[nodiscard]] StreamHeaderFields DecodeStreamHeader(const std::uint8_t* bytes, std::size_t size);
-// False when the bytes are too short for a BITMAPINFOHEADER (40 bytes) or
-// biSize claims less than that.
-[[nodiscard]] bool DecodeBitmapFormat(const std::uint8_t* bytes, std::size_t size,
-                                      BitmapFormat* format);
 // False when the bytes are too short for the 16 bytes every wave format has.
 [[nodiscard]] bool DecodeWaveFormat(const std::uint8_t* bytes, std::size_t size,
                                     WaveFormat* format);
-
-// Number of colour-table entries a bitmap format implies: biClrUsed, or
-// 2^biBitCount for 8 bits and fewer, else 0.
-[[nodiscard]] std::uint32_t BitmapColorCount(const BitmapFormat& format) noexcept;
 
 // A four-character code as text: the four characters when all are printable,
 // otherwise 0x followed by eight hex digits.

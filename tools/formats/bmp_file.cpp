@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "formats/bitmap_info.h"
 #include "formats/bmp_rle.h"
 #include "support/atomic_output.h"
 #include "support/file_bytes.h"
@@ -11,7 +12,6 @@ namespace zebavi::tool {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::uint64_t kMaxBmpFileSize = std::uint64_t{1} << 30;
 
 // Widens row `src` of 1 or 4 bits to one byte per pixel.
@@ -29,18 +29,19 @@ void WidenRow(const std::uint8_t* src, std::uint16_t bitCount, std::int32_t widt
 } // namespace
 
 Image DecodeBmp(const Bytes& file, const std::string& name) {
-    if (file.size() < kFileHeaderSize + kInfoHeaderSize || file[0] != 'B' || file[1] != 'M')
+    if (file.size() < kFileHeaderSize + kBitmapInfoHeaderSize || file[0] != 'B' || file[1] != 'M')
         Fail(name + ": not a BMP file");
     const std::uint32_t pixelOffset = GetLE32(&file[10]);
     const std::uint32_t infoSize = GetLE32(&file[14]);
-    if (infoSize < kInfoHeaderSize || infoSize > file.size() - kFileHeaderSize)
+    BITMAPINFOHEADER info{};
+    if (infoSize > file.size() - kFileHeaderSize ||
+        !DecodeBitmapInfoHeader(&file[kFileHeaderSize], file.size() - kFileHeaderSize, &info))
         Fail(name + ": unsupported BMP header (" + std::to_string(infoSize) + " bytes)");
-    const std::uint8_t* info = &file[kFileHeaderSize];
-    const auto width = static_cast<std::int32_t>(GetLE32(info + 4));
-    const auto rawHeight = static_cast<std::int32_t>(GetLE32(info + 8));
-    const std::uint16_t bitCount = GetLE16(info + 14);
-    const std::uint32_t compression = GetLE32(info + 16);
-    const std::uint32_t clrUsed = GetLE32(info + 32);
+    const std::int32_t width = info.biWidth;
+    const std::int32_t rawHeight = info.biHeight;
+    const std::uint16_t bitCount = info.biBitCount;
+    const std::uint32_t compression = info.biCompression;
+    const std::uint32_t clrUsed = info.biClrUsed;
 
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
         Fail(name + ": unsupported BMP depth of " + std::to_string(bitCount) +
@@ -115,7 +116,7 @@ Image ReadBmpFile(const std::string& path) {
 
 Bytes EncodeBmp(const Image& image) {
     const std::uint32_t tableSize = image.bitCount == 8 ? 256 * 4 : 0;
-    const std::uint32_t pixelOffset = kFileHeaderSize + kInfoHeaderSize + tableSize;
+    const std::uint32_t pixelOffset = kFileHeaderSize + kBitmapInfoHeaderSize + tableSize;
     const auto imageSize = static_cast<std::uint32_t>(image.rows.size());
     Bytes out;
     out.reserve(pixelOffset + imageSize);
@@ -124,17 +125,10 @@ Bytes EncodeBmp(const Image& image) {
     AppendLE32(out, pixelOffset + imageSize); // file size
     AppendLE32(out, 0);                       // reserved
     AppendLE32(out, pixelOffset);             // offset of the pixel rows
-    AppendLE32(out, kInfoHeaderSize);         // biSize
-    AppendLE32(out, static_cast<std::uint32_t>(image.width));
-    AppendLE32(out, static_cast<std::uint32_t>(image.height)); // bottom-up
-    AppendLE16(out, 1);                                        // biPlanes
-    AppendLE16(out, image.bitCount);
-    AppendLE32(out, 0);         // biCompression: BI_RGB
-    AppendLE32(out, imageSize); // biSizeImage
-    AppendLE32(out, 2835);      // 72 dpi
-    AppendLE32(out, 2835);
-    AppendLE32(out, tableSize / 4); // biClrUsed
-    AppendLE32(out, 0);             // biClrImportant
+    BITMAPINFOHEADER info = BottomUpHeader(image.width, image.height, image.bitCount, imageSize);
+    info.biXPelsPerMeter = 2835; // 72 dpi
+    info.biYPelsPerMeter = 2835;
+    AppendBitmapInfoHeader(out, info);
     out.insert(out.end(), image.colors.begin(), image.colors.begin() + tableSize);
     out.insert(out.end(), image.rows.begin(), image.rows.end());
     return out;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/bitmap_info.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -18,15 +19,8 @@ HGLOBAL PackImage(const Image& image) {
         Fail("out of memory for a " + std::to_string(image.width) + "x" +
              std::to_string(image.height) + " bitmap");
     }
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = image.width;
-    header.biHeight = image.height;
-    header.biPlanes = 1;
-    header.biBitCount = image.bitCount;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<std::uint32_t>(image.rows.size());
-    header.biClrUsed = tableSize / 4;
+    const BITMAPINFOHEADER header = BottomUpHeader(image.width, image.height, image.bitCount,
+                                                   static_cast<std::uint32_t>(image.rows.size()));
     std::memcpy(bytes, &header, sizeof header);
     std::memcpy(bytes + sizeof header, image.colors.data(), tableSize);
     std::memcpy(bytes + sizeof header + tableSize, image.rows.data(), image.rows.size());

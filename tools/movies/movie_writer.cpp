@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/avi_formats.h"
+#include "formats/bitmap_info.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -47,17 +48,8 @@ Bytes StreamHeader(FOURCC type, FOURCC handler, std::uint32_t scale, std::uint32
 // BITMAPINFOHEADER and, for 8 bits, the 256-entry colour table.
 Bytes VideoFormat(const VideoTrack& video) {
     Bytes f;
-    AppendLE32(f, 40); // biSize
-    AppendLE32(f, static_cast<std::uint32_t>(video.width));
-    AppendLE32(f, static_cast<std::uint32_t>(video.height)); // positive: bottom-up
-    AppendLE16(f, 1);                                        // biPlanes
-    AppendLE16(f, video.bitCount);
-    AppendLE32(f, 0); // biCompression: BI_RGB
-    AppendLE32(f, video.FrameBytes());
-    AppendLE32(f, 0);                               // biXPelsPerMeter
-    AppendLE32(f, 0);                               // biYPelsPerMeter
-    AppendLE32(f, video.bitCount == 8 ? 256u : 0u); // biClrUsed
-    AppendLE32(f, 0);                               // biClrImportant
+    AppendBitmapInfoHeader(
+        f, BottomUpHeader(video.width, video.height, video.bitCount, video.FrameBytes()));
     if (video.bitCount == 8) f.insert(f.end(), video.colors.begin(), video.colors.begin() + 1024);
     return f;
 }
