@@ -65,7 +65,7 @@ std::vector<std::string> FlagNames(std::uint32_t flags) {
     return names;
 }
 
-double RatePerSecond(const StreamHeaderFields& h) {
+double RatePerSecond(const AVIStreamHeader& h) {
     return h.dwScale == 0 ? 0.0 : static_cast<double>(h.dwRate) / h.dwScale;
 }
 
@@ -128,7 +128,7 @@ void PrintText(const Report& r, std::FILE* out) {
         out, "    max bytes/s %u, suggested buffer %u, padding granularity %u, initial frames %u\n",
         m.dwMaxBytesPerSec, m.dwSuggestedBufferSize, m.dwPaddingGranularity, m.dwInitialFrames);
     for (const auto& s : r.streams) {
-        const StreamHeaderFields& h = s.stream.fields;
+        const AVIStreamHeader& h = s.stream.fields;
         const bool video = h.fccType == MakeFourCC("vids");
         std::fprintf(out, "  stream %u: %s, handler %s, rate %u/%u (%.3f %s/s), length %u\n",
                      s.stream.number, FourCCText(h.fccType).c_str(),
@@ -213,7 +213,7 @@ void PrintJson(const Report& r, std::FILE* out) {
     j.Key("streams");
     j.BeginArray();
     for (const auto& s : r.streams) {
-        const StreamHeaderFields& h = s.stream.fields;
+        const AVIStreamHeader& h = s.stream.fields;
         j.BeginObject();
         j.Key("number");
         j.Uint(s.stream.number);

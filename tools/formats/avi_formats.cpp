@@ -12,10 +12,10 @@ constexpr std::uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 
 
 } // namespace
 
-StreamHeaderFields DecodeStreamHeader(const std::uint8_t* bytes, std::size_t size) {
-    std::uint8_t full[48] = {};
+AVIStreamHeader DecodeStreamHeader(const std::uint8_t* bytes, std::size_t size) {
+    std::uint8_t full[56] = {};
     std::memcpy(full, bytes, size < sizeof full ? size : sizeof full);
-    StreamHeaderFields h;
+    AVIStreamHeader h{};
     h.fccType = GetLE32(full + 0);
     h.fccHandler = GetLE32(full + 4);
     h.dwFlags = GetLE32(full + 8);
@@ -29,6 +29,10 @@ StreamHeaderFields DecodeStreamHeader(const std::uint8_t* bytes, std::size_t siz
     h.dwSuggestedBufferSize = GetLE32(full + 36);
     h.dwQuality = GetLE32(full + 40);
     h.dwSampleSize = GetLE32(full + 44);
+    h.rcFrame.left = static_cast<std::int16_t>(GetLE16(full + 48));
+    h.rcFrame.top = static_cast<std::int16_t>(GetLE16(full + 50));
+    h.rcFrame.right = static_cast<std::int16_t>(GetLE16(full + 52));
+    h.rcFrame.bottom = static_cast<std::int16_t>(GetLE16(full + 54));
     return h;
 }
 

@@ -28,22 +28,6 @@
 
 namespace zebavi::tool {
 
-struct StreamHeaderFields {
-    FOURCC fccType = 0;
-    FOURCC fccHandler = 0;
-    std::uint32_t dwFlags = 0;
-    std::uint16_t wPriority = 0;
-    std::uint16_t wLanguage = 0;
-    std::uint32_t dwInitialFrames = 0;
-    std::uint32_t dwScale = 0;
-    std::uint32_t dwRate = 0;
-    std::uint32_t dwStart = 0;
-    std::uint32_t dwLength = 0;
-    std::uint32_t dwSuggestedBufferSize = 0;
-    std::uint32_t dwQuality = 0;
-    std::uint32_t dwSampleSize = 0;
-};
-
 struct WaveFormat {
     std::uint16_t wFormatTag = 0;
     std::uint16_t nChannels = 0;
@@ -64,7 +48,8 @@ inline constexpr std::uint16_t kKindWave = AVI_KIND('w', 'b');
 inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 inline constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
-[[nodiscard]] StreamHeaderFields DecodeStreamHeader(const std::uint8_t* bytes, std::size_t size);
+// The library's AVIStreamHeader (zebavi40.h) from the strh bytes.
+[[nodiscard]] AVIStreamHeader DecodeStreamHeader(const std::uint8_t* bytes, std::size_t size);
 // False when the bytes are too short for the 16 bytes every wave format has.
 [[nodiscard]] bool DecodeWaveFormat(const std::uint8_t* bytes, std::size_t size,
                                     WaveFormat* format);

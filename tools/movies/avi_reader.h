@@ -20,7 +20,7 @@ namespace zebavi::tool {
 struct StreamDescription {
     unsigned number = 0; // from 0
     Bytes header;        // the strh bytes the library returns (at most 48)
-    StreamHeaderFields fields;
+    AVIStreamHeader fields{};
     Bytes format; // the whole strf chunk
     std::int32_t extraSize = 0;
 };
