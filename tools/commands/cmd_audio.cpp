@@ -1,9 +1,10 @@
-// zebavi audio FILE OUT.wav [--stream N]
+// The audio command; its usage and summary are in kAudioCommand at the end.
 //
 // Writes the "wb" chunks of a PCM audio stream, in index order, as the data
 // of a WAV file whose format chunk is the stream's format.
 #include <cstdio>
 
+#include "commands/command_table.h"
 #include "formats/wav_file.h"
 #include "movies/avi_reader.h"
 #include "support/arguments.h"
@@ -11,6 +12,7 @@
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
+namespace {
 
 int RunAudio(const std::vector<std::string>& args) {
     const Arguments a(args, {{"stream", true}}, 2, 2);
@@ -57,5 +59,10 @@ int RunAudio(const std::vector<std::string>& args) {
         wave.nChannels, wave.nSamplesPerSec, out.c_str());
     return 0;
 }
+
+} // namespace
+
+constinit const Command kAudioCommand{"audio", "FILE OUT.wav [--stream N]",
+                                      "write a PCM audio stream as a WAV file", RunAudio};
 
 } // namespace zebavi::tool

@@ -1,4 +1,4 @@
-// zebavi crop IN.bmp OUT.bmp
+// The crop command; its usage and summary are in kCropCommand at the end.
 //
 // Cuts the occupied area of an 8-bit bitmap (every pixel whose colour is not
 // the table's nearest to white) out into a new bitmap with DibCrop, and
@@ -6,12 +6,14 @@
 // 10 x 10 blank.
 #include <cstdio>
 
+#include "commands/command_table.h"
 #include "formats/bmp_file.h"
 #include "formats/packed_dib.h"
 #include "support/arguments.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
+namespace {
 
 int RunCrop(const std::vector<std::string>& args) {
     const Arguments a(args, {}, 2, 2);
@@ -44,5 +46,11 @@ int RunCrop(const std::vector<std::string>& args) {
                     in.c_str(), result.width, result.height, out.c_str());
     return 0;
 }
+
+} // namespace
+
+constinit const Command kCropCommand{"crop", "IN.bmp OUT.bmp",
+                                     "cut the occupied area of an 8-bit bitmap out into a new one",
+                                     RunCrop};
 
 } // namespace zebavi::tool

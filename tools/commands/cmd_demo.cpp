@@ -1,4 +1,4 @@
-// zebavi demo [OUT.avi]
+// The demo command; its usage and summary are in kDemoCommand at the end.
 //
 // Renders a short animation with the imaging toolkit and a tone, writes them
 // interleaved (one record per frame) and prints the file's info. The scene,
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/command_table.h"
 #include "commands/info_report.h"
 #include "formats/packed_dib.h"
 #include "movies/movie_writer.h"
@@ -149,8 +150,6 @@ WavAudio Tone(std::uint32_t frames) {
     return audio;
 }
 
-} // namespace
-
 int RunDemo(const std::vector<std::string>& args) {
     const Arguments a(args, {}, 0, 1);
     const std::string out = a.Positional().empty() ? "demo.avi" : a.Positional()[0];
@@ -220,5 +219,11 @@ int RunDemo(const std::vector<std::string>& args) {
     PrintInfo(out, false, stdout);
     return 0;
 }
+
+} // namespace
+
+constinit const Command kDemoCommand{
+    "demo", "[OUT.avi]", "render a short animation with a tone into an AVI file and show it",
+    RunDemo};
 
 } // namespace zebavi::tool

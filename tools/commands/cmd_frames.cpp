@@ -1,4 +1,4 @@
-// zebavi frames FILE DIR [--stream N] [--first A] [--count B]
+// The frames command; its usage and summary are in kFramesCommand at the end.
 //
 // Writes frames A .. A+B-1 of a video stream as DIR/frame_NNNNNN.bmp
 // (uncompressed 8-bit or 24-bit frames) or DIR/frame_NNNNNN.jpg (MJPEG).
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/command_table.h"
 #include "formats/bitmap_info.h"
 #include "formats/bmp_file.h"
 #include "movies/avi_reader.h"
@@ -56,8 +57,6 @@ std::string FrameName(const std::string& dir, std::uint32_t frame, FrameKind kin
                   kind == FrameKind::kJpeg ? "jpg" : "bmp");
     return dir + name;
 }
-
-} // namespace
 
 int RunFrames(const std::vector<std::string>& args) {
     const Arguments a(args, {{"stream", true}, {"first", true}, {"count", true}}, 2, 2);
@@ -165,5 +164,11 @@ int RunFrames(const std::vector<std::string>& args) {
     std::printf("wrote %u frames (%u to %u) to %s\n", last - first, first, last - 1, dir.c_str());
     return 0;
 }
+
+} // namespace
+
+constinit const Command kFramesCommand{"frames", "FILE DIR [--stream N] [--first A] [--count B]",
+                                       "write the frames of a video stream as BMP (or JPEG) files",
+                                       RunFrames};
 
 } // namespace zebavi::tool

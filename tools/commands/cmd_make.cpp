@@ -1,4 +1,4 @@
-// zebavi make OUT.avi FRAME.bmp... [--fps R] [--audio IN.wav] [--interleave]
+// The make command; its usage and summary are in kMakeCommand at the end.
 //
 // Every frame must have the first frame's size and depth class (8-bit or
 // 24-bit). The first 8-bit frame's colour table becomes the stream's; a later
@@ -7,6 +7,7 @@
 // written as they are.
 #include <cstdio>
 
+#include "commands/command_table.h"
 #include "formats/bmp_file.h"
 #include "formats/packed_dib.h"
 #include "movies/movie_writer.h"
@@ -31,8 +32,6 @@ void MapOntoPalette(Image* image, HPALETTE palette, const std::string& name) {
         Fail(name + ": its colours could not be brought onto the first frame's palette");
     UnpackPixels(dib.Get(), false, image);
 }
-
-} // namespace
 
 int RunMake(const std::vector<std::string>& args) {
     const Arguments a(args, {{"fps", true}, {"audio", true}, {"interleave", false}}, 2,
@@ -95,5 +94,11 @@ int RunMake(const std::vector<std::string>& args) {
     std::printf("\n");
     return 0;
 }
+
+} // namespace
+
+constinit const Command kMakeCommand{
+    "make", "OUT.avi FRAME.bmp... [--fps R] [--audio IN.wav] [--interleave]",
+    "build an AVI file from BMP frames and an optional PCM WAV file", RunMake};
 
 } // namespace zebavi::tool

@@ -1,4 +1,4 @@
-// zebavi repair FILE [-o OUT]
+// The repair command; its usage and summary are in kRepairCommand at the end.
 //
 // Makes a file whose writing stopped before it was closed (a host that died,
 // a disk that filled up) into one that opens: settles the sizes of the form
@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/command_table.h"
 #include "movies/repair.h"
 #include "support/arguments.h"
 #include "support/atomic_output.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
-
 namespace {
 
 // The file's bytes, mapped for reading.
@@ -51,8 +51,6 @@ class MappedFile {
     const std::uint8_t* bytes_ = nullptr;
     std::uint64_t size_ = 0;
 };
-
-} // namespace
 
 int RunRepair(const std::vector<std::string>& args) {
     // -o is the short form of --output.
@@ -91,5 +89,11 @@ int RunRepair(const std::vector<std::string>& args) {
     if (out != path) std::printf("%s: written to %s\n", path.c_str(), out.c_str());
     return 0;
 }
+
+} // namespace
+
+constinit const Command kRepairCommand{
+    "repair", "FILE [-o OUT]", "make a file whose writing stopped before it was closed open again",
+    RunRepair};
 
 } // namespace zebavi::tool

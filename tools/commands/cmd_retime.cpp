@@ -1,16 +1,18 @@
-// zebavi retime FILE --fps R [--stream N]
+// The retime command; its usage and summary are in kRetimeCommand at the end.
 //
 // Overwrites, in place, the main header's dwMicroSecPerFrame (avih offset 0)
 // and the video stream header's dwScale and dwRate (strh offsets 20 and 24).
 // No chunk changes size; nothing else in the file changes.
 #include <cstdio>
 
+#include "commands/command_table.h"
 #include "movies/avi_reader.h"
 #include "support/arguments.h"
 #include "support/frame_rate.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
+namespace {
 
 int RunRetime(const std::vector<std::string>& args) {
     const Arguments a(args, {{"fps", true}, {"stream", true}}, 1, 1);
@@ -44,5 +46,10 @@ int RunRetime(const std::vector<std::string>& args) {
                 old.scale, old.PerSecond());
     return 0;
 }
+
+} // namespace
+
+constinit const Command kRetimeCommand{"retime", "FILE --fps R",
+                                       "change the frame rate of an AVI file in place", RunRetime};
 
 } // namespace zebavi::tool

@@ -1,5 +1,6 @@
 // The commands of the zebavi tool. A command is one cmd_NAME.cpp file with
-// its run function, and one line in the table in command_table.cpp.
+// its run function and its entry below (name, usage and summary, written
+// there once), and one line in the table in command_table.cpp.
 #pragma once
 
 #include <span>
@@ -17,6 +18,16 @@ struct Command {
     int (*run)(const std::vector<std::string>& args);
 };
 
-[[nodiscard]] std::span<const Command> Commands() noexcept;
+extern const Command kInfoCommand;
+extern const Command kFramesCommand;
+extern const Command kAudioCommand;
+extern const Command kMakeCommand;
+extern const Command kRetimeCommand;
+extern const Command kCropCommand;
+extern const Command kDemoCommand;
+extern const Command kRepairCommand;
+
+// The commands in the order "zebavi --help" lists them.
+[[nodiscard]] std::span<const Command* const> Commands() noexcept;
 
 } // namespace zebavi::tool

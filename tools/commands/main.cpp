@@ -1,4 +1,5 @@
-// zebavi COMMAND [options] ARGS: inspect, extract, make and retime AVI files.
+// The zebavi program: inspects, extracts, makes and retimes AVI files with the
+// command its first argument names (the table in command_table.cpp).
 // Errors go to stderr as "zebavi: MESSAGE" with exit status 1 (2 for a
 // command line that cannot be used).
 #include <cstdio>
@@ -15,8 +16,8 @@ namespace {
 
 void PrintOverview(std::FILE* out) {
     std::fputs("usage: zebavi COMMAND [options] ARGS\n\ncommands:\n", out);
-    for (const auto& command : zebavi::tool::Commands())
-        std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
+    for (const zebavi::tool::Command* command : zebavi::tool::Commands())
+        std::fprintf(out, "  %-8s %s\n", command->name, command->summary);
     std::fputs("\n'zebavi COMMAND --help' shows a command's arguments.\n", out);
 }
 
@@ -37,8 +38,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const zebavi::tool::Command* command = nullptr;
-    for (const auto& candidate : zebavi::tool::Commands())
-        if (name == candidate.name) command = &candidate;
+    for (const zebavi::tool::Command* candidate : zebavi::tool::Commands())
+        if (name == candidate->name) command = candidate;
     if (command == nullptr) {
         std::fprintf(stderr, "zebavi: unknown command '%s' (see 'zebavi --help')\n", name.c_str());
         return 2;
