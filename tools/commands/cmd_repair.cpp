@@ -3,7 +3,7 @@
 // Makes a file whose writing stopped before it was closed (a host that died,
 // a disk that filled up) into one that opens: settles the sizes of the form
 // and of the open lists at their last whole chunk, drops a chunk cut short,
-// and adds the idx1 index (see repair.h). Without -o the file is replaced;
+// and adds the idx1 index (see movies/repair.h). Without -o the file is replaced;
 // either way the result appears whole or not at all. Prints what it changed.
 #include <algorithm>
 #include <cstdio>

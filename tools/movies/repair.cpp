@@ -68,7 +68,9 @@ class Planner {
         plan_.keep = kept;
         if (!sawMovie) {
             // The reading side needs a movie list, even an empty one.
-            plan_.appended = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'm', 'o', 'v', 'i'};
+            AppendLE32(plan_.appended, MakeFourCC("LIST"));
+            AppendLE32(plan_.appended, 4);
+            AppendLE32(plan_.appended, MakeFourCC("movi"));
             plan_.changes.push_back("added an empty movi list");
         } else if (!hasIndex_ || movieOpen_) {
             AppendIndex();
@@ -181,7 +183,8 @@ class Planner {
     // idx1 after the movie list: offsets relative to the list's type.
     void AppendIndex() {
         Bytes& out = plan_.appended;
-        out = {'i', 'd', 'x', '1'};
+        out.clear();
+        AppendLE32(out, MakeFourCC("idx1"));
         AppendLE32(out, static_cast<std::uint32_t>(16 * entries_.size()));
         const auto base = static_cast<std::uint32_t>(movieAt_ + 8);
         for (Entry e : entries_) {
