@@ -1,0 +1,288 @@
+// The report is gathered once, in one walk over the file's fields, into a
+// JsonValue whose members carry the names the JSON output gives them. The
+// JSON output writes that value as it is; the text output lays the same
+// members out in lines, in its own order, with 3 digits for decimals.
+#include "commands/info_report.h"
+
+#include <map>
+
+#include "formats/avi_formats.h"
+#include "formats/bitmap_info.h"
+#include "formats/json_value.h"
+#include "formats/json_writer.h"
+#include "movies/avi_reader.h"
+
+namespace zebavi::tool {
+namespace {
+
+using J = JsonValue;
+
+// Digits after the point of the rates in the JSON output.
+constexpr int kJsonDigits = 6;
+
+constexpr std::pair<std::uint32_t, const char*> kMainFlags[] = {
+    {AVIF_HASINDEX, "HASINDEX"},
+    {AVIF_MUSTUSEINDEX, "MUSTUSEINDEX"},
+    {AVIF_ISINTERLEAVED, "ISINTERLEAVED"},
+    {0x00000800u, "TRUSTCKTYPE"},
+    {AVIF_WASCAPTUREFILE, "WASCAPTUREFILE"},
+    {AVIF_COPYRIGHTED, "COPYRIGHTED"},
+};
+
+// The names of the flags set, then any bits left over in hex.
+J FlagNames(std::uint32_t flags) {
+    J names = J::Array();
+    for (const auto& [bit, name] : kMainFlags) {
+        if (flags & bit) {
+            names.Push(J::String(name));
+            flags &= ~bit;
+        }
+    }
+    if (flags != 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", flags);
+        names.Push(J::String(hex));
+    }
+    return names;
+}
+
+std::string CompressionName(std::uint32_t compression) {
+    if (compression == 0) return "BI_RGB";
+    if (compression == 1) return "BI_RLE8";
+    if (compression == 2) return "BI_RLE4";
+    if (compression == 3) return "BI_BITFIELDS";
+    return FourCCText(compression);
+}
+
+J MainHeaderFields(const MainAVIHeader& m) {
+    J o = J::Object();
+    o.Add("micro_sec_per_frame", J::Uint(m.dwMicroSecPerFrame));
+    o.Add("frames_per_second",
+          J::Decimal(m.dwMicroSecPerFrame == 0 ? 0.0 : 1e6 / m.dwMicroSecPerFrame, kJsonDigits));
+    o.Add("max_bytes_per_sec", J::Uint(m.dwMaxBytesPerSec));
+    o.Add("padding_granularity", J::Uint(m.dwPaddingGranularity));
+    o.Add("flags", J::Uint(m.dwFlags));
+    o.Add("flag_names", FlagNames(m.dwFlags));
+    o.Add("total_frames", J::Uint(m.dwTotalFrames));
+    o.Add("initial_frames", J::Uint(m.dwInitialFrames));
+    o.Add("streams", J::Uint(m.dwStreams));
+    o.Add("suggested_buffer_size", J::Uint(m.dwSuggestedBufferSize));
+    o.Add("width", J::Uint(m.dwWidth));
+    o.Add("height", J::Uint(m.dwHeight));
+    return o;
+}
+
+J BitmapFields(const BITMAPINFOHEADER& b) {
+    J o = J::Object();
+    o.Add("width", J::Int(b.biWidth));
+    o.Add("height", J::Int(b.biHeight));
+    o.Add("bit_count", J::Uint(b.biBitCount));
+    o.Add("compression", J::String(CompressionName(b.biCompression)));
+    o.Add("size_image", J::Uint(b.biSizeImage));
+    o.Add("colors", J::Uint(BitmapColorCount(b)));
+    return o;
+}
+
+J WaveFields(const WaveFormat& w) {
+    J o = J::Object();
+    o.Add("format_tag", J::Uint(w.wFormatTag));
+    o.Add("format_name", J::String(WaveFormatName(w.wFormatTag)));
+    o.Add("pcm", J::Bool(w.isPcm));
+    o.Add("channels", J::Uint(w.nChannels));
+    o.Add("samples_per_sec", J::Uint(w.nSamplesPerSec));
+    o.Add("avg_bytes_per_sec", J::Uint(w.nAvgBytesPerSec));
+    o.Add("block_align", J::Uint(w.nBlockAlign));
+    o.Add("bits_per_sample", J::Uint(w.wBitsPerSample));
+    return o;
+}
+
+// Chunk count and bytes of a stream, in all and per kind (in kind order).
+J ChunkFields(const AviReader& avi, unsigned stream) {
+    struct Totals {
+        std::uint64_t count = 0;
+        std::uint64_t bytes = 0;
+    };
+    Totals all;
+    std::map<std::string, Totals> kinds;
+    for (const auto& chunk : avi.Chunks(stream)) {
+        const auto bytes = static_cast<std::uint64_t>(static_cast<std::uint32_t>(chunk.length));
+        ++all.count;
+        all.bytes += bytes;
+        Totals& kind = kinds[KindText(chunk.kind)];
+        ++kind.count;
+        kind.bytes += bytes;
+    }
+    auto fields = [](const Totals& totals) {
+        J o = J::Object();
+        o.Add("count", J::Uint(totals.count));
+        o.Add("bytes", J::Uint(totals.bytes));
+        return o;
+    };
+    J byKind = J::Object();
+    for (const auto& [kind, totals] : kinds)
+        byKind.Add(kind, fields(totals));
+    J o = fields(all);
+    o.Add("kinds", std::move(byKind));
+    return o;
+}
+
+J StreamFields(const AviReader& avi, const StreamDescription& stream) {
+    const AVIStreamHeader& h = stream.fields;
+    J o = J::Object();
+    o.Add("number", J::Uint(stream.number));
+    o.Add("type", J::String(FourCCText(h.fccType)));
+    o.Add("handler", J::String(FourCCText(h.fccHandler)));
+    o.Add("flags", J::Uint(h.dwFlags));
+    o.Add("scale", J::Uint(h.dwScale));
+    o.Add("rate", J::Uint(h.dwRate));
+    o.Add("per_second", J::Decimal(h.dwScale == 0 ? 0.0 : static_cast<double>(h.dwRate) / h.dwScale,
+                                   kJsonDigits));
+    o.Add("start", J::Uint(h.dwStart));
+    o.Add("length", J::Uint(h.dwLength));
+    o.Add("suggested_buffer_size", J::Uint(h.dwSuggestedBufferSize));
+    o.Add("quality", J::Int(static_cast<std::int32_t>(h.dwQuality)));
+    o.Add("sample_size", J::Uint(h.dwSampleSize));
+    o.Add("format_size", J::Uint(stream.format.size()));
+    o.Add("extra_data_size", J::Int(stream.extraSize));
+    const FOURCC type = h.fccType;
+    if (type == MakeFourCC("vids") || type == MakeFourCC("iavs")) {
+        BITMAPINFOHEADER bitmap{};
+        if (DecodeBitmapInfoHeader(stream.format.data(), stream.format.size(), &bitmap))
+            o.Add("bitmap", BitmapFields(bitmap));
+    } else if (type == MakeFourCC("auds")) {
+        WaveFormat wave;
+        if (DecodeWaveFormat(stream.format.data(), stream.format.size(), &wave))
+            o.Add("wave", WaveFields(wave));
+    }
+    o.Add("chunks", ChunkFields(avi, stream.number));
+    return o;
+}
+
+J DisplayChunkFields(const AviReader& avi) {
+    J chunks = J::Array();
+    for (unsigned n = 0; n < 65535; ++n) {
+        std::int32_t size = 0;
+        std::uint8_t type[4] = {};
+        if (AVIGETDISPCHUNKINFO(avi.Record(), static_cast<std::uint16_t>(n), &size, type) != 1)
+            break;
+        J o = J::Object();
+        o.Add("number", J::Uint(n));
+        o.Add("type", J::String(FourCCText(GetLE32(type))));
+        o.Add("size", J::Int(size));
+        chunks.Push(std::move(o));
+    }
+    return chunks;
+}
+
+J Gather(const std::string& path) {
+    const AviReader avi(path);
+    J report = J::Object();
+    report.Add("file", J::String(path));
+    report.Add("main_header", MainHeaderFields(avi.MainHeader()));
+    J streams = J::Array();
+    for (const auto& stream : avi.Streams())
+        streams.Push(StreamFields(avi, stream));
+    report.Add("streams", std::move(streams));
+    report.Add("display_chunks", DisplayChunkFields(avi));
+    return report;
+}
+
+// Members of the report, typed for printf.
+unsigned long long U(const J& o, std::string_view key) {
+    return o[key].AsUint();
+}
+long long I(const J& o, std::string_view key) {
+    return o[key].AsInt();
+}
+double D(const J& o, std::string_view key) {
+    return o[key].AsDouble();
+}
+const char* S(const J& o, std::string_view key) {
+    return o[key].AsString().c_str();
+}
+
+void PrintStreamText(const J& s, std::FILE* out) {
+    const bool video = s["type"].AsString() == "vids";
+    std::fprintf(out, "  stream %llu: %s, handler %s, rate %llu/%llu (%.3f %s/s), length %llu\n",
+                 U(s, "number"), S(s, "type"), S(s, "handler"), U(s, "rate"), U(s, "scale"),
+                 D(s, "per_second"), video ? "frames" : "samples", U(s, "length"));
+    std::fprintf(out, "    start %llu, suggested buffer %llu, quality %lld, sample size %llu\n",
+                 U(s, "start"), U(s, "suggested_buffer_size"), I(s, "quality"),
+                 U(s, "sample_size"));
+    if (s.Has("bitmap")) {
+        const J& b = s["bitmap"];
+        // biHeight as a 32-bit value: its rows are its magnitude, and
+        // -2^31 stays itself, as 32-bit negation leaves it.
+        const auto height = static_cast<std::int32_t>(I(b, "height"));
+        const auto rows = height < 0
+                              ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(height))
+                              : height;
+        std::fprintf(out, "    format: BITMAPINFOHEADER %lldx%d%s, %llu bits, %s, %llu colours\n",
+                     I(b, "width"), rows, height < 0 ? " (top-down)" : "", U(b, "bit_count"),
+                     S(b, "compression"), U(b, "colors"));
+    } else if (s.Has("wave")) {
+        const J& w = s["wave"];
+        const std::string& name = w["format_name"].AsString();
+        std::fprintf(out,
+                     "    format: WAVEFORMATEX tag %llu%s%s%s, %llu channel%s, %llu Hz, %llu bits, "
+                     "block %llu, %llu bytes/s\n",
+                     U(w, "format_tag"), name.empty() ? "" : " (", name.c_str(),
+                     name.empty() ? "" : ")", U(w, "channels"), U(w, "channels") == 1 ? "" : "s",
+                     U(w, "samples_per_sec"), U(w, "bits_per_sample"), U(w, "block_align"),
+                     U(w, "avg_bytes_per_sec"));
+    } else {
+        std::fprintf(out, "    format: %llu bytes\n", U(s, "format_size"));
+    }
+    if (I(s, "extra_data_size") != 0)
+        std::fprintf(out, "    extra data: %lld bytes\n", I(s, "extra_data_size"));
+    const J& chunks = s["chunks"];
+    const J& kinds = chunks["kinds"];
+    std::string list; // "3 db, 1 pc"
+    for (std::size_t i = 0; i < kinds.Keys().size(); ++i)
+        list += (list.empty() ? "" : ", ") + std::to_string(U(kinds.Items()[i], "count")) + " " +
+                kinds.Keys()[i];
+    std::fprintf(out, "    chunks: %llu, %llu bytes%s%s%s\n", U(chunks, "count"),
+                 U(chunks, "bytes"), list.empty() ? "" : " (", list.c_str(),
+                 list.empty() ? "" : ")");
+}
+
+void PrintText(const J& r, std::FILE* out) {
+    const J& m = r["main_header"];
+    std::fprintf(out, "%s\n", S(r, "file"));
+    std::fprintf(out,
+                 "  main header: %llu us per frame (%.3f frames/s), %llu frames, %llu streams, "
+                 "%llux%llu\n",
+                 U(m, "micro_sec_per_frame"), D(m, "frames_per_second"), U(m, "total_frames"),
+                 U(m, "streams"), U(m, "width"), U(m, "height"));
+    std::string flags;
+    for (const J& name : m["flag_names"].Items())
+        flags += " " + name.AsString();
+    std::fprintf(out, "    flags:%s\n", flags.empty() ? " none" : flags.c_str());
+    std::fprintf(out,
+                 "    max bytes/s %llu, suggested buffer %llu, padding granularity %llu, initial "
+                 "frames %llu\n",
+                 U(m, "max_bytes_per_sec"), U(m, "suggested_buffer_size"),
+                 U(m, "padding_granularity"), U(m, "initial_frames"));
+    for (const J& stream : r["streams"].Items())
+        PrintStreamText(stream, out);
+    const J& display = r["display_chunks"];
+    if (display.Items().empty()) std::fprintf(out, "  display chunks: none\n");
+    for (const J& d : display.Items())
+        std::fprintf(out, "  display chunk %llu: type %s, %lld bytes\n", U(d, "number"),
+                     S(d, "type"), I(d, "size"));
+}
+
+} // namespace
+
+void PrintInfo(const std::string& path, bool json, std::FILE* out) {
+    const J report = Gather(path);
+    if (json) {
+        JsonWriter writer;
+        WriteJson(report, &writer);
+        std::fprintf(out, "%s\n", writer.Text().c_str());
+    } else {
+        PrintText(report, out);
+    }
+}
+
+} // namespace zebavi::tool

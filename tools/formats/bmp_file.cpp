@@ -1,0 +1,144 @@
+#include "formats/bmp_file.h"
+
+#include <cstring>
+
+#include "formats/bitmap_info.h"
+#include "formats/bmp_rle.h"
+#include "support/atomic_output.h"
+#include "support/file_bytes.h"
+#include "support/tool_error.h"
+
+namespace zebavi::tool {
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint64_t kMaxBmpFileSize = std::uint64_t{1} << 30;
+
+// Widens row `src` of 1 or 4 bits to one byte per pixel.
+void WidenRow(const std::uint8_t* src, std::uint16_t bitCount, std::int32_t width,
+              std::uint8_t* dst) {
+    const unsigned perByte = 8 / bitCount;
+    const unsigned mask = (1u << bitCount) - 1;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const unsigned shift = 8 - bitCount * (static_cast<unsigned>(x) % perByte + 1);
+        dst[x] =
+            static_cast<std::uint8_t>((src[static_cast<unsigned>(x) / perByte] >> shift) & mask);
+    }
+}
+
+} // namespace
+
+Image DecodeBmp(const Bytes& file, const std::string& name) {
+    if (file.size() < kFileHeaderSize + kBitmapInfoHeaderSize || file[0] != 'B' || file[1] != 'M')
+        Fail(name + ": not a BMP file");
+    const std::uint32_t pixelOffset = GetLE32(&file[10]);
+    const std::uint32_t infoSize = GetLE32(&file[14]);
+    BITMAPINFOHEADER info{};
+    if (infoSize > file.size() - kFileHeaderSize ||
+        !DecodeBitmapInfoHeader(&file[kFileHeaderSize], file.size() - kFileHeaderSize, &info))
+        Fail(name + ": unsupported BMP header (" + std::to_string(infoSize) + " bytes)");
+    const std::int32_t width = info.biWidth;
+    const std::int32_t rawHeight = info.biHeight;
+    const std::uint16_t bitCount = info.biBitCount;
+    const std::uint32_t compression = info.biCompression;
+    const std::uint32_t clrUsed = info.biClrUsed;
+
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
+        Fail(name + ": unsupported BMP depth of " + std::to_string(bitCount) +
+             " bits (1, 4, 8 and 24 are read)");
+    // BI_RGB, and the run-length codes for the depths they belong to.
+    const bool rle = (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4);
+    if (compression != 0 && !rle)
+        Fail(name + ": unsupported BMP compression " + std::to_string(compression) + " for " +
+             std::to_string(bitCount) + " bits");
+    if (rle && rawHeight < 0) Fail(name + ": a run-length encoded BMP cannot be top-down");
+    if (rawHeight == INT32_MIN || width <= 0 || width > kMaxImageSide || rawHeight == 0 ||
+        rawHeight > kMaxImageSide || rawHeight < -kMaxImageSide)
+        Fail(name + ": unsupported BMP size " + std::to_string(width) + "x" +
+             std::to_string(rawHeight));
+    const bool topDown = rawHeight < 0;
+    const std::int32_t height = topDown ? -rawHeight : rawHeight;
+
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.bitCount = bitCount == 24 ? 24 : 8;
+
+    // The colour table follows the info header; the file's pixel offset may
+    // leave room for more or fewer entries than the header claims.
+    if (bitCount <= 8) {
+        const std::uint32_t maxColors = 1u << bitCount;
+        const std::uint32_t colors = clrUsed == 0 ? maxColors : clrUsed;
+        if (colors > maxColors)
+            Fail(name + ": the colour table claims " + std::to_string(colors) + " entries");
+        const std::size_t tableStart = kFileHeaderSize + infoSize;
+        if (std::size_t{colors} * 4 > file.size() - tableStart)
+            Fail(name + ": the colour table is cut short");
+        image.colors.assign(256 * 4, 0);
+        std::memcpy(image.colors.data(), &file[tableStart], std::size_t{colors} * 4);
+        for (std::size_t i = 0; i < 256; ++i)
+            image.colors[i * 4 + 3] = 0;
+    }
+
+    const std::uint32_t dstRow = image.RowLength();
+    if (rle) {
+        if (pixelOffset > file.size()) Fail(name + ": the pixel rows are cut short");
+        image.rows.assign(std::size_t{dstRow} * static_cast<std::size_t>(height), 0);
+        if (!DecodeBmpRle(&file[pixelOffset], file.size() - pixelOffset, compression == 2, width,
+                          height, dstRow, image.rows.data()))
+            Fail(name + ": the run-length encoded pixels are damaged");
+        return image;
+    }
+
+    const std::uint64_t srcRow = Image::RowLengthFor(width, bitCount);
+    if (pixelOffset > file.size() ||
+        srcRow * static_cast<std::uint64_t>(height) > file.size() - pixelOffset)
+        Fail(name + ": the pixel rows are cut short");
+
+    image.rows.assign(std::size_t{dstRow} * static_cast<std::size_t>(height), 0);
+    for (std::int32_t stored = 0; stored < height; ++stored) {
+        const std::uint8_t* src = &file[pixelOffset + static_cast<std::size_t>(stored) * srcRow];
+        // Stored row `stored` is the bottom-up row of the same number unless
+        // the file stores its rows top-down.
+        const std::int32_t bottomUp = topDown ? height - 1 - stored : stored;
+        std::uint8_t* dst = image.rows.data() + static_cast<std::size_t>(bottomUp) * dstRow;
+        if (bitCount < 8)
+            WidenRow(src, bitCount, width, dst);
+        else
+            std::memcpy(dst, src, static_cast<std::size_t>(srcRow));
+    }
+    return image;
+}
+
+Image ReadBmpFile(const std::string& path) {
+    return DecodeBmp(ReadWholeFile(path, kMaxBmpFileSize), path);
+}
+
+Bytes EncodeBmp(const Image& image) {
+    const std::uint32_t tableSize = image.bitCount == 8 ? 256 * 4 : 0;
+    const std::uint32_t pixelOffset = kFileHeaderSize + kBitmapInfoHeaderSize + tableSize;
+    const auto imageSize = static_cast<std::uint32_t>(image.rows.size());
+    Bytes out;
+    out.reserve(pixelOffset + imageSize);
+    out.push_back('B');
+    out.push_back('M');
+    AppendLE32(out, pixelOffset + imageSize); // file size
+    AppendLE32(out, 0);                       // reserved
+    AppendLE32(out, pixelOffset);             // offset of the pixel rows
+    BITMAPINFOHEADER info = BottomUpHeader(image.width, image.height, image.bitCount, imageSize);
+    info.biXPelsPerMeter = 2835; // 72 dpi
+    info.biYPelsPerMeter = 2835;
+    AppendBitmapInfoHeader(out, info);
+    out.insert(out.end(), image.colors.begin(), image.colors.begin() + tableSize);
+    out.insert(out.end(), image.rows.begin(), image.rows.end());
+    return out;
+}
+
+void WriteBmpFile(const std::string& path, const Image& image) {
+    const Bytes bytes = EncodeBmp(image);
+    AtomicOutput output(path);
+    output.Write(bytes.data(), bytes.size());
+    output.Commit();
+}
+
+} // namespace zebavi::tool

@@ -1,0 +1,65 @@
+// BMP files: read into an 8-bit or 24-bit image, and written from one.
+//
+//   offset  size  field (all little-endian)
+//        0     2  "BM"
+//        2     4  file size (not trusted)
+//        6     4  reserved
+//       10     4  offset of the pixel rows
+//       14     4  biSize: 40, or 52/56/108/124 for the later headers (their
+//                 extra fields are ignored); the colour table follows it
+//       18     4  biWidth
+//       22     4  biHeight: rows bottom-up, or top-down when negative
+//       26     2  biPlanes
+//       28     2  biBitCount: 1, 4, 8 or 24 are read
+//       30     4  biCompression: BI_RGB (0), BI_RLE8 (1) or BI_RLE4 (2); see bmp_rle.h
+//       34..  45  biSizeImage, resolution
+//       46     4  biClrUsed
+//       50     4  biClrImportant
+//
+// Images of 1, 4 and 8 bits are read as 8-bit images with a 256-entry colour
+// table (unused entries black), so that every pixel value has a colour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/bytes.h"
+
+namespace zebavi::tool {
+
+struct Image {
+    std::int32_t width = 0;
+    std::int32_t height = 0;    // rows, stored bottom row first
+    std::uint16_t bitCount = 0; // 8 or 24
+    Bytes colors;               // 8-bit: 256 RGBQUAD entries (blue, green, red, 0)
+    Bytes rows;                 // height x RowLength() bytes, bottom row first
+
+    [[nodiscard]] std::uint32_t RowLength() const noexcept { return RowLengthFor(width, bitCount); }
+    [[nodiscard]] static std::uint32_t RowLengthFor(std::int32_t width,
+                                                    std::uint16_t bitCount) noexcept {
+        return (static_cast<std::uint32_t>(width) * bitCount + 31) / 32 * 4;
+    }
+    // The row of image coordinate y (0 = top).
+    [[nodiscard]] std::uint8_t* Row(std::int32_t y) noexcept {
+        return rows.data() + static_cast<std::size_t>(height - 1 - y) * RowLength();
+    }
+};
+
+// Widths and heights the tool accepts: AVI frame rectangles are 16-bit, and
+// the toolkit's 16-bit row arithmetic ends at 8188 pixels of 8 bits.
+inline constexpr std::int32_t kMaxImageSide = 8188;
+
+// Reads a BMP file; throws ToolError naming the file when it is not a BMP
+// file of a kind listed above (the message names an unsupported depth or
+// compression).
+[[nodiscard]] Image ReadBmpFile(const std::string& path);
+// Decodes BMP bytes; `name` is used in messages.
+[[nodiscard]] Image DecodeBmp(const Bytes& file, const std::string& name);
+
+// The BMP file for an image: a 40-byte header, the colour table (8-bit) and
+// the rows bottom-up.
+[[nodiscard]] Bytes EncodeBmp(const Image& image);
+// Writes the image through a temporary file and a rename.
+void WriteBmpFile(const std::string& path, const Image& image);
+
+} // namespace zebavi::tool

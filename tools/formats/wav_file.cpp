@@ -1,0 +1,123 @@
+#include "formats/wav_file.h"
+
+#include <memory>
+
+#include "support/atomic_output.h"
+#include "support/file_bytes.h"
+#include "support/tool_error.h"
+
+namespace zebavi::tool {
+namespace {
+
+// WAV sizes are 32-bit: a form can hold no more than 4 GiB.
+constexpr std::uint64_t kMaxWavFileSize = std::uint64_t{0xFFFFFFFF};
+
+void CheckPcm(const WaveFormat& f, const std::string& name) {
+    if (!f.isPcm) {
+        const std::string known = WaveFormatName(f.wFormatTag);
+        Fail(name + ": not PCM audio (format " + std::to_string(f.wFormatTag) +
+             (known.empty() ? "" : ", " + known) + ")");
+    }
+    const unsigned bytesPerSample = (f.wBitsPerSample + 7u) / 8u;
+    if (f.nChannels == 0 || f.nSamplesPerSec == 0 || f.wBitsPerSample == 0 ||
+        f.wBitsPerSample > 32 || f.nBlockAlign != f.nChannels * bytesPerSample)
+        Fail(name + ": inconsistent PCM format (" + std::to_string(f.nChannels) + " channels, " +
+             std::to_string(f.wBitsPerSample) + " bits, block " + std::to_string(f.nBlockAlign) +
+             ")");
+}
+
+} // namespace
+
+WavAudio DecodeWav(const Bytes& file, const std::string& name) {
+    if (file.size() < 12 || !IsFourCC(&file[0], MakeFourCC("RIFF")) ||
+        !IsFourCC(&file[8], MakeFourCC("WAVE")))
+        Fail(name + ": not a WAV file");
+    WavAudio audio;
+    bool haveFormat = false, haveData = false;
+    std::size_t pos = 12;
+    while (file.size() - pos >= 8 && !(haveFormat && haveData)) {
+        const std::uint8_t* header = &file[pos];
+        std::uint64_t size = GetLE32(header + 4);
+        pos += 8;
+        const std::size_t left = file.size() - pos;
+        if (IsFourCC(header, MakeFourCC("data"))) {
+            if (size > left) // streamed or cut short: take what is there
+                size = left;
+            audio.samples.assign(file.begin() + static_cast<std::ptrdiff_t>(pos),
+                                 file.begin() + static_cast<std::ptrdiff_t>(pos + size));
+            haveData = true;
+        } else {
+            if (size > left)
+                Fail(name + ": chunk '" + std::string(header, header + 4) + "' is cut short");
+            if (IsFourCC(header, MakeFourCC("fmt "))) {
+                audio.format.assign(file.begin() + static_cast<std::ptrdiff_t>(pos),
+                                    file.begin() + static_cast<std::ptrdiff_t>(pos + size));
+                if (!DecodeWaveFormat(audio.format.data(), audio.format.size(), &audio.fields))
+                    Fail(name + ": the format chunk is too short");
+                haveFormat = true;
+            }
+        }
+        const std::uint64_t step = size + (size & 1);
+        if (step >= file.size() - pos) // also covers the fill byte of the last chunk
+            break;
+        pos += static_cast<std::size_t>(step);
+    }
+    if (!haveFormat) Fail(name + ": no format chunk");
+    CheckPcm(audio.fields, name);
+    if (!haveData) Fail(name + ": no data chunk");
+    // A last partial sample frame cannot be played; drop it.
+    audio.samples.resize(audio.samples.size() - audio.samples.size() % audio.fields.nBlockAlign);
+    return audio;
+}
+
+WavAudio ReadWavFile(const std::string& path) {
+    return DecodeWav(ReadWholeFile(path, kMaxWavFileSize), path);
+}
+
+struct WavWriter::State {
+    AtomicOutput output;
+    std::uint64_t dataSize = 0;
+    std::uint32_t dataSizeOffset = 0;
+    explicit State(const std::string& path) : output(path) {}
+};
+
+WavWriter::WavWriter(const std::string& path, const Bytes& format)
+    : state_(std::make_unique<State>(path)) {
+    Bytes header;
+    AppendLE32(header, MakeFourCC("RIFF"));
+    AppendLE32(header, 0); // form size, patched by Finish
+    AppendLE32(header, MakeFourCC("WAVE"));
+    AppendLE32(header, MakeFourCC("fmt "));
+    AppendLE32(header, static_cast<std::uint32_t>(format.size()));
+    header.insert(header.end(), format.begin(), format.end());
+    if (format.size() & 1) header.push_back(0);
+    AppendLE32(header, MakeFourCC("data"));
+    state_->dataSizeOffset = static_cast<std::uint32_t>(header.size());
+    AppendLE32(header, 0); // data size, patched by Finish
+    state_->output.Write(header.data(), header.size());
+}
+
+WavWriter::~WavWriter() = default;
+
+void WavWriter::Append(const std::uint8_t* data, std::size_t size) {
+    state_->dataSize += size;
+    if (state_->dataSize + state_->dataSizeOffset + 4 > kMaxWavFileSize)
+        Fail(state_->output.Destination() + ": more audio than a WAV file can hold");
+    state_->output.Write(data, size);
+}
+
+void WavWriter::Finish() {
+    std::uint8_t field[4];
+    const std::uint64_t dataEnd = state_->dataSizeOffset + 4 + state_->dataSize;
+    if (state_->dataSize & 1) {
+        const std::uint8_t fill = 0;
+        state_->output.Write(&fill, 1);
+    }
+    PutLE32(field, static_cast<std::uint32_t>(state_->dataSize));
+    state_->output.WriteAt(state_->dataSizeOffset, field, 4);
+    PutLE32(field, static_cast<std::uint32_t>(dataEnd + (state_->dataSize & 1) - 8));
+    state_->output.WriteAt(4, field, 4);
+    state_->output.Commit();
+}
+
+} // namespace zebavi::tool

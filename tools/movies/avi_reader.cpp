@@ -1,0 +1,97 @@
+#include "movies/avi_reader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "support/file_bytes.h"
+#include "support/tool_error.h"
+
+namespace zebavi::tool {
+namespace {
+
+// Two-digit chunk ids name at most 100 streams.
+constexpr unsigned kMaxStreams = 100;
+// Formats are headers, not data: a few KiB in practice (a BITMAPINFOHEADER
+// with 256 colours is 1064 bytes); anything near this is damage.
+constexpr std::int32_t kMaxFormatSize = 1 << 20;
+// Larger than any uncompressed frame the toolkit's 16-bit rows allow
+// (8188 x 32767 bytes) and than any sane compressed one.
+constexpr std::int32_t kMaxChunkSize = 1 << 28;
+
+} // namespace
+
+AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
+    if (!PathExists(path)) Fail(path + ": " + std::strerror(ENOENT));
+    file_ = AVIOPEN(path.c_str(), writable ? MMIO_READWRITE : MMIO_READ, &main_,
+                    static_cast<std::int32_t>(sizeof main_));
+    if (file_ == nullptr || file_ == AVIOPEN_DELETED) {
+        file_ = nullptr;
+        Fail(path + ": not an AVI file, or it cannot be opened" + (writable ? " for writing" : ""));
+    }
+    for (unsigned n = 0; n < kMaxStreams; ++n) {
+        StreamDescription stream;
+        stream.number = n;
+        stream.header.resize(48);
+        std::int32_t headerSize = 0, formatSize = 0, extraSize = 0;
+        if (AVIGETSTREAMHEADER(file_, static_cast<std::uint16_t>(n), stream.header.data(),
+                               &headerSize, &formatSize, &extraSize) != AVI_READ_OK)
+            break;
+        if (headerSize < 0 || headerSize > 48 || formatSize < 0 || formatSize > kMaxFormatSize)
+            Fail(path + ": stream " + std::to_string(n) + " has a damaged header");
+        stream.header.resize(static_cast<std::size_t>(headerSize));
+        stream.fields = DecodeStreamHeader(stream.header.data(), stream.header.size());
+        stream.format.resize(static_cast<std::size_t>(formatSize));
+        if (formatSize > 0 && AVIGETSTREAMFORMAT(file_, static_cast<std::uint16_t>(n),
+                                                 stream.format.data(), formatSize) != AVI_READ_OK)
+            Fail(path + ": the format of stream " + std::to_string(n) + " cannot be read");
+        stream.extraSize = extraSize;
+        streams_.push_back(std::move(stream));
+    }
+}
+
+AviReader::~AviReader() {
+    if (file_ != nullptr) AVICLOSE(file_);
+}
+
+const StreamDescription& AviReader::StreamOfType(FOURCC type, bool given, unsigned number) const {
+    const std::string typeName = FourCCText(type);
+    if (given) {
+        if (number >= streams_.size())
+            Fail(path_ + ": there is no stream " + std::to_string(number) + " (the file has " +
+                 std::to_string(streams_.size()) + ")");
+        if (streams_[number].fields.fccType != type)
+            Fail(path_ + ": stream " + std::to_string(number) + " is '" +
+                 FourCCText(streams_[number].fields.fccType) + "', not '" + typeName + "'");
+        return streams_[number];
+    }
+    for (const auto& stream : streams_)
+        if (stream.fields.fccType == type) return stream;
+    Fail(path_ + ": the file has no '" + typeName + "' stream");
+}
+
+bool AviReader::Chunk(unsigned stream, std::int32_t n, ChunkInfo* info) const {
+    return AVIGETCHUNKINFO(file_, static_cast<std::uint16_t>(stream), n, &info->length,
+                           &info->flags, &info->kind) == AVI_READ_OK;
+}
+
+void AviReader::ReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info,
+                          Bytes* data) const {
+    if (info.length < 0 || info.length > kMaxChunkSize)
+        Fail(path_ + ": chunk " + std::to_string(n) + " of stream " + std::to_string(stream) +
+             " has an impossible size");
+    data->resize(static_cast<std::size_t>(info.length));
+    if (AVIGETCHUNK(file_, static_cast<std::uint16_t>(stream), n, data->data(), info.length) !=
+        AVI_READ_OK)
+        Fail(path_ + ": chunk " + std::to_string(n) + " of stream " + std::to_string(stream) +
+             " is damaged or cut short");
+}
+
+std::vector<ChunkInfo> AviReader::Chunks(unsigned stream) const {
+    std::vector<ChunkInfo> chunks;
+    ChunkInfo info;
+    for (std::int32_t n = 0; n >= 0 && Chunk(stream, n, &info); ++n)
+        chunks.push_back(info);
+    return chunks;
+}
+
+} // namespace zebavi::tool

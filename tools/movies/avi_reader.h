@@ -1,0 +1,70 @@
+// An AVI file opened for reading through the library's C interface: the main
+// header, the stream descriptions and the data chunks of each stream.
+//
+// Streams are numbered from 0 here, as the reading functions and the chunk
+// ids ("00db", "01wb") number them; the in-place updates number the same
+// stream one higher.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <zebavi40.h>
+
+#include "formats/avi_formats.h"
+#include "support/bytes.h"
+
+namespace zebavi::tool {
+
+struct StreamDescription {
+    unsigned number = 0; // from 0
+    Bytes header;        // the strh bytes the library returns (at most 48)
+    AVIStreamHeader fields{};
+    Bytes format; // the whole strf chunk
+    std::int32_t extraSize = 0;
+};
+
+struct ChunkInfo {
+    std::int32_t length = 0;
+    std::uint32_t flags = 0;
+    std::uint16_t kind = 0;
+};
+
+class AviReader {
+  public:
+    // Opens the file (MMIO_READ, or MMIO_READWRITE for in-place updates);
+    // throws ToolError naming the file when it is missing or not an AVI file.
+    explicit AviReader(const std::string& path, bool writable = false);
+    ~AviReader();
+    AviReader(const AviReader&) = delete;
+    AviReader& operator=(const AviReader&) = delete;
+
+    [[nodiscard]] AVIFILEREC* Record() const noexcept { return file_; }
+    [[nodiscard]] const std::string& Path() const noexcept { return path_; }
+    [[nodiscard]] const MainAVIHeader& MainHeader() const noexcept { return main_; }
+    [[nodiscard]] const std::vector<StreamDescription>& Streams() const noexcept {
+        return streams_;
+    }
+    // The first stream of the type (MakeFourCC("vids"), MakeFourCC("auds")), or
+    // the one given; throws ToolError when there is none or it has another
+    // type.
+    [[nodiscard]] const StreamDescription& StreamOfType(FOURCC type, bool given,
+                                                        unsigned number) const;
+
+    // The n-th chunk (from 0, over all kinds) of a stream; false past the last.
+    [[nodiscard]] bool Chunk(unsigned stream, std::int32_t n, ChunkInfo* info) const;
+    // Reads the n-th chunk's data (info from Chunk) into data; throws ToolError
+    // on a damaged chunk.
+    void ReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info, Bytes* data) const;
+    // All chunks of a stream, in index order.
+    [[nodiscard]] std::vector<ChunkInfo> Chunks(unsigned stream) const;
+
+  private:
+    std::string path_;
+    AVIFILEREC* file_ = nullptr;
+    MainAVIHeader main_{};
+    std::vector<StreamDescription> streams_;
+};
+
+} // namespace zebavi::tool

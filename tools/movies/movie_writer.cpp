@@ -1,0 +1,196 @@
+#include "movies/movie_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/avi_formats.h"
+#include "formats/bitmap_info.h"
+#include "support/tool_error.h"
+
+namespace zebavi::tool {
+namespace {
+
+constexpr std::uint32_t kQualityDefault = 0xFFFFFFFFu;
+
+std::uint32_t Clamp32(std::uint64_t value) {
+    return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t Padded(std::uint32_t size) {
+    return size + (size & 1);
+}
+
+// A 56-byte strh, field by field.
+Bytes StreamHeader(FOURCC type, FOURCC handler, std::uint32_t scale, std::uint32_t rate,
+                   std::uint32_t length, std::uint32_t suggestedBuffer, std::uint32_t sampleSize,
+                   std::int32_t width, std::int32_t height) {
+    Bytes h;
+    AppendLE32(h, type);                               // fccType
+    AppendLE32(h, handler);                            // fccHandler
+    AppendLE32(h, 0);                                  // dwFlags
+    AppendLE16(h, 0);                                  // wPriority
+    AppendLE16(h, 0);                                  // wLanguage
+    AppendLE32(h, 0);                                  // dwInitialFrames
+    AppendLE32(h, scale);                              // dwScale
+    AppendLE32(h, rate);                               // dwRate
+    AppendLE32(h, 0);                                  // dwStart
+    AppendLE32(h, length);                             // dwLength
+    AppendLE32(h, suggestedBuffer);                    // dwSuggestedBufferSize
+    AppendLE32(h, kQualityDefault);                    // dwQuality
+    AppendLE32(h, sampleSize);                         // dwSampleSize
+    AppendLE16(h, 0);                                  // rcFrame.left
+    AppendLE16(h, 0);                                  // rcFrame.top
+    AppendLE16(h, static_cast<std::uint16_t>(width));  // rcFrame.right
+    AppendLE16(h, static_cast<std::uint16_t>(height)); // rcFrame.bottom
+    return h;
+}
+
+// BITMAPINFOHEADER and, for 8 bits, the 256-entry colour table.
+Bytes VideoFormat(const VideoTrack& video) {
+    Bytes f;
+    AppendBitmapInfoHeader(
+        f, BottomUpHeader(video.width, video.height, video.bitCount, video.FrameBytes()));
+    if (video.bitCount == 8) f.insert(f.end(), video.colors.begin(), video.colors.begin() + 1024);
+    return f;
+}
+
+// PCMWAVEFORMAT: WAVE_FORMAT_PCM with the input's layout.
+Bytes AudioFormat(const WaveFormat& w) {
+    Bytes f;
+    AppendLE16(f, WAVE_FORMAT_PCM);
+    AppendLE16(f, w.nChannels);
+    AppendLE32(f, w.nSamplesPerSec);
+    AppendLE32(f, w.nSamplesPerSec * w.nBlockAlign); // nAvgBytesPerSec
+    AppendLE16(f, w.nBlockAlign);
+    AppendLE16(f, w.wBitsPerSample);
+    return f;
+}
+
+} // namespace
+
+std::uint32_t VideoTrack::FrameBytes() const noexcept {
+    return (static_cast<std::uint32_t>(width) * bitCount + 31) / 32 * 4 *
+           static_cast<std::uint32_t>(height);
+}
+
+std::uint64_t MovieWriter::AudioEnd(std::uint32_t frame) const {
+    const std::uint64_t total = audio_->samples.size() / audio_->fields.nBlockAlign;
+    if (frame + 1 >= video_.frameCount) return audio_->samples.size();
+    // Samples up to the start of frame + 1: (frame + 1) x scale / rate seconds.
+    const unsigned __int128 samples = static_cast<unsigned __int128>(frame + 1) *
+                                      audio_->fields.nSamplesPerSec * rate_.scale / rate_.rate;
+    const std::uint64_t end = samples > total ? total : static_cast<std::uint64_t>(samples);
+    return end * audio_->fields.nBlockAlign;
+}
+
+MovieWriter::MovieWriter(const std::string& path, const FrameRate& rate, const VideoTrack& video,
+                         const WavAudio* audio, bool interleave)
+    : path_(path), rate_(rate), video_(video), audio_(audio) {
+    if (video.frameCount == 0) Fail("no frames to write");
+    const std::uint32_t frameBytes = video.FrameBytes();
+    std::uint32_t maxAudio = 0;
+    if (audio_ != nullptr) {
+        if (audio_->samples.size() > 0x7FFFFFFFu) Fail("the audio is too long for one AVI file");
+        std::uint64_t start = 0;
+        for (std::uint32_t i = 0; i < video.frameCount; ++i) {
+            const std::uint64_t end = AudioEnd(i);
+            maxAudio = std::max(maxAudio, static_cast<std::uint32_t>(end - start));
+            start = end;
+        }
+    }
+    const std::uint64_t avgAudio =
+        audio_ == nullptr
+            ? 0
+            : std::uint64_t{audio_->fields.nSamplesPerSec} * audio_->fields.nBlockAlign;
+
+    MainAVIHeader main{};
+    main.dwMicroSecPerFrame = rate.MicroSecondsPerFrame();
+    main.dwMaxBytesPerSec =
+        Clamp32((std::uint64_t{frameBytes} * rate.rate + rate.scale - 1) / rate.scale + avgAudio);
+    main.dwPaddingGranularity = 0;
+    main.dwFlags = interleave ? AVIF_ISINTERLEAVED : 0; // AVIOPEN adds AVIF_HASINDEX
+    main.dwTotalFrames = video.frameCount;
+    main.dwInitialFrames = 0;
+    main.dwStreams = audio_ == nullptr ? 1 : 2;
+    // The largest read a player needs: one record (LIST header, two chunks)
+    // when interleaved, else the largest chunk.
+    main.dwSuggestedBufferSize = interleave && audio_ != nullptr
+                                     ? 12 + 8 + Padded(frameBytes) + 8 + Padded(maxAudio)
+                                     : std::max(frameBytes, maxAudio);
+    main.dwWidth = static_cast<std::uint32_t>(video.width);
+    main.dwHeight = static_cast<std::uint32_t>(video.height);
+
+    file_ = AVIOPEN(path.c_str(), MMIO_CREATE | MMIO_WRITE, &main, sizeof main);
+    if (file_ == nullptr || file_ == AVIOPEN_DELETED) {
+        file_ = nullptr;
+        Fail(path + ": cannot create the AVI file");
+    }
+    const Bytes videoHeader =
+        StreamHeader(MakeFourCC("vids"), MakeFourCC("DIB "), rate.scale, rate.rate,
+                     video.frameCount, frameBytes, 0, video.width, video.height);
+    const Bytes videoFormat = VideoFormat(video);
+    if (AVICREATESTREAM(file_, videoHeader.data(), static_cast<std::int32_t>(videoHeader.size())) !=
+            1 ||
+        AVIWRITESTREAMFORMAT(file_, videoFormat.data(),
+                             static_cast<std::int32_t>(videoFormat.size())) != AVI_WRITE_OK)
+        Fail(path + ": cannot write the video stream's header");
+    if (audio_ != nullptr) {
+        const WaveFormat& w = audio_->fields;
+        const Bytes audioHeader =
+            StreamHeader(MakeFourCC("auds"), 0, w.nBlockAlign, w.nSamplesPerSec * w.nBlockAlign,
+                         static_cast<std::uint32_t>(audio_->samples.size() / w.nBlockAlign),
+                         maxAudio, w.nBlockAlign, 0, 0);
+        const Bytes audioFormat = AudioFormat(w);
+        if (AVICREATESTREAM(file_, audioHeader.data(),
+                            static_cast<std::int32_t>(audioHeader.size())) != 2 ||
+            AVIWRITESTREAMFORMAT(file_, audioFormat.data(),
+                                 static_cast<std::int32_t>(audioFormat.size())) != AVI_WRITE_OK)
+            Fail(path + ": cannot write the audio stream's header");
+    }
+}
+
+MovieWriter::~MovieWriter() {
+    if (file_ != nullptr) AVICLOSE(file_);
+}
+
+void MovieWriter::WriteFrame(const std::uint8_t* pixels) {
+    if (framesWritten_ >= video_.frameCount) Fail(path_ + ": more frames than announced");
+    const auto frameBytes = static_cast<std::int32_t>(video_.FrameBytes());
+    std::int32_t result;
+    if (audio_ == nullptr) {
+        result = AVIWRITETOSTREAM(file_, 1, kKindDib, pixels, frameBytes);
+    } else {
+        const std::uint64_t end = AudioEnd(framesWritten_);
+        const auto size = static_cast<std::int32_t>(end - audioWritten_);
+        result = AVIWRITERECORD(file_, 1, kKindDib, pixels, frameBytes, 2, kKindWave,
+                                audio_->samples.data() + audioWritten_, size);
+        audioWritten_ = end;
+        if (size != 0) ++audioChunks_;
+    }
+    if (result != AVI_WRITE_OK)
+        Fail(path_ + ": cannot write frame " + std::to_string(framesWritten_));
+    ++framesWritten_;
+}
+
+void MovieWriter::Finish() {
+    if (framesWritten_ != video_.frameCount) Fail(path_ + ": fewer frames written than announced");
+    AVICLOSE(file_);
+    file_ = nullptr;
+    // AVICLOSE reports nothing, so read the file back: it must open, and its
+    // index must hold the last chunk of each stream.
+    MainAVIHeader main{};
+    AVIFILEREC* check = AVIOPEN(path_.c_str(), MMIO_READ, &main, sizeof main);
+    bool complete = check != nullptr && check != AVIOPEN_DELETED;
+    if (complete) {
+        complete = AVIGETCHUNKINFO(check, 0, static_cast<std::int32_t>(video_.frameCount - 1),
+                                   nullptr, nullptr, nullptr) == AVI_READ_OK;
+        if (audioChunks_ != 0)
+            complete =
+                complete && AVIGETCHUNKINFO(check, 1, static_cast<std::int32_t>(audioChunks_ - 1),
+                                            nullptr, nullptr, nullptr) == AVI_READ_OK;
+        AVICLOSE(check);
+    }
+    if (!complete) Fail(path_ + ": the file could not be finished (disk full?)");
+}
+
+} // namespace zebavi::tool

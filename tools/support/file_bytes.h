@@ -1,0 +1,18 @@
+// Whole files in memory, for the small inputs the tool parses (BMP and WAV).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/bytes.h"
+
+namespace zebavi::tool {
+
+// The file's bytes. Throws ToolError naming the file when it cannot be read
+// or is larger than maxBytes.
+[[nodiscard]] Bytes ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
+
+// True when a file or folder of that name exists.
+[[nodiscard]] bool PathExists(const std::string& path);
+
+} // namespace zebavi::tool
