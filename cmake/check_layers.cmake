@@ -9,7 +9,14 @@ set(layers
   "platform/riff:platform/riff,platform/base,platform/os"
   "platform/display:platform/display,platform/base,platform/os"
   "avi:avi,platform/riff,platform/base"
-  "imaging:imaging,platform/display,platform/base")
+  "imaging:imaging,platform/display,platform/base"
+  # The tool is a host: the C header, the toolkit and the layers under it,
+  # never the file core, the RIFF services or the system layer; its own
+  # folders are layers too.
+  "tools/support:support,imaging,platform/display,platform/base"
+  "tools/formats:formats,support,imaging,platform/display,platform/base"
+  "tools/movies:movies,formats,support,imaging,platform/display,platform/base"
+  "tools/commands:commands,movies,formats,support,imaging,platform/display,platform/base")
 
 set(failures 0)
 foreach(layer IN LISTS layers)
@@ -19,9 +26,11 @@ foreach(layer IN LISTS layers)
   string(REPLACE "," ";" allowed "${allowed}")
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(source IN LISTS sources)
-    file(STRINGS "${source}" includes REGEX "^#include \"")
+    # Quoted includes, and bracketed ones that name a folder of the tree.
+    file(STRINGS "${source}" includes
+      REGEX "^#include (\"|<(avi|imaging|platform|tools)/)")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+      string(REGEX REPLACE "^#include [\"<]([^\">]+)[\">].*" "\\1" included "${line}")
       set(ok FALSE)
       foreach(prefix IN LISTS allowed)
         string(FIND "${included}" "${prefix}/" at)
@@ -35,16 +44,6 @@ foreach(layer IN LISTS layers)
         math(EXPR failures "${failures} + 1")
       endif()
     endforeach()
-  endforeach()
-endforeach()
-# The tool is a host: the C header and the installed toolkit, nothing inside.
-file(GLOB_RECURSE sources "${SOURCE_DIR}/tools/*.h" "${SOURCE_DIR}/tools/*.cpp")
-foreach(source IN LISTS sources)
-  file(STRINGS "${source}" includes REGEX "^#include [<\"](avi|platform)/")
-  foreach(line IN LISTS includes)
-    file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
-    message(SEND_ERROR "${shown}: ${line}: the tool reaches the library through zebavi40.h and imaging/toolkit.h")
-    math(EXPR failures "${failures} + 1")
   endforeach()
 endforeach()
 if(failures GREATER 0)
