@@ -96,7 +96,18 @@ void StretchRow(std::uint16_t count, const std::uint8_t* source, std::uint8_t* b
             buffer[i] = source[2 * i];
         return;
     }
+    // Any other factor: eight samples gathered, then stored at once, so that a
+    // row buffer lying a multiple of 4 KiB from the source row (which the
+    // heap's placement decides) does not stall every load behind a store.
     std::uint32_t position = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint8_t samples[8];
+        for (std::uint8_t& sample : samples) {
+            sample = source[position >> 16];
+            position += step;
+        }
+        std::memcpy(buffer + i, samples, sizeof samples);
+    }
     for (; i < count; ++i) {
         buffer[i] = source[position >> 16];
         position += step;
