@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,10 +205,15 @@ TEST(Repair, FinishedFileIsLeftAsItIs) {
     const std::string path = dir.File("whole.avi");
     WriteMovie(path, false, 3, true);
     const Bytes before = test::ReadFile(path);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    const ino_t file = status.st_ino;
     const test::ToolRun run = test::RunZebavi({"repair", path});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("nothing to repair"), std::string::npos) << run.out;
     EXPECT_EQ(test::ReadFile(path).data, before.data);
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_ino, file); // not written again
 }
 
 TEST(Repair, NotAnAviFileIsRefusedAndLeftAlone) {

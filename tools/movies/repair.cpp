@@ -1,214 +1,411 @@
+// The repair plan: one walk of the form, chunk by chunk, taking each chunk as
+// the library's reading takes it (the layout it settles: movies/repair.h).
+//
+//   a header       8 bytes (12 for RIFF and LIST) inside the file, and inside
+//                  the movie list or record that holds it when their sizes fit
+//   a whole chunk  its data lies inside the file; a fill byte after odd data
+//                  that the file lacks is appended
+//   a size fits    it is at least 4 (a list's type) and its data lies inside
+//                  the file; a list whose size does not fit is open (writing
+//                  stopped inside it)
+//
+//   list   its size fits                             it is open
+//   form   walked chunk by chunk past its size (the library reads a chunk
+//          that straddles it whole), to its last whole chunk
+//   hdrl   walked chunk by chunk, as the library's   walked to its last whole
+//          search for the movie list walks it: it    chunk, or to the movie
+//          ends at the first chunk end at or past    list
+//          its size
+//   strl   one chunk                                 to its last whole chunk
+//   movi   where its size says; its chunks are those to its last whole chunk
+//          the library's index rebuild finds: every
+//          header inside it
+//   rec    the same, inside a movie list             to its last whole chunk;
+//                                                    left out when none is
+//
+// An open list also ends at eight zero bytes (space the writing never
+// filled), at a list of its own kind, and at "idx1", "RIFF", LIST "hdrl" or
+// LIST "movi". Where the form's size fits, the walk may stop short of it only
+// where the library reads nothing more: fewer bytes than a header, after the
+// index, at an idx1 cut short (which the library cannot load), or at zeros
+// that run to the end of the file. Anywhere else, and where the chunks of a
+// header list whose size fits break off, the file is damaged inside, and
+// repair refuses rather than drop what follows the damage.
 #include "movies/repair.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
+
+#include <zebavi40.h>
 
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
 
+void MemoryInput::Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
+    if (count != 0) std::memcpy(out, bytes_ + offset, count);
+}
+
 namespace {
 
-constexpr std::uint32_t kAviifList = 0x1;
-constexpr std::uint64_t kMaxFile = 0x7FFFFFFF; // what the library can open
+constexpr std::uint64_t kMaxForm = 0x7FFFFFFF; // the library's positions are signed 32-bit
+constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
+constexpr std::size_t kBlock = 64 * 1024;
 
-std::string Id(const std::uint8_t* p) {
+constexpr FOURCC kRiff = MakeFourCC("RIFF");
+constexpr FOURCC kList = MakeFourCC("LIST");
+constexpr FOURCC kAvi = MakeFourCC("AVI ");
+constexpr FOURCC kHdrl = MakeFourCC("hdrl");
+constexpr FOURCC kAvih = MakeFourCC("avih");
+constexpr FOURCC kStrl = MakeFourCC("strl");
+constexpr FOURCC kMovi = MakeFourCC("movi");
+constexpr FOURCC kRec = MakeFourCC("rec ");
+constexpr FOURCC kIdx1 = MakeFourCC("idx1");
+
+std::uint64_t Even(std::uint64_t at) {
+    return at + (at & 1);
+}
+
+std::string Name(FOURCC code) {
     std::string s;
-    for (int i = 0; i < 4; ++i)
-        s += (p[i] >= 0x20 && p[i] < 0x7F) ? static_cast<char>(p[i]) : '?';
+    for (int i = 0; i < 4; ++i) {
+        const auto c = static_cast<unsigned char>(code >> (8 * i));
+        s += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    }
     return s;
 }
 
-bool Printable(const std::uint8_t* p) {
-    for (int i = 0; i < 4; ++i)
-        if (p[i] < 0x20 || p[i] >= 0x7F) return false;
-    return true;
-}
+struct Header {
+    std::uint64_t at = 0;
+    FOURCC id = 0;
+    std::uint32_t size = 0;
+    FOURCC type = 0; // of RIFF and LIST
+    [[nodiscard]] bool IsList(FOURCC t) const { return id == kList && type == t; }
+    [[nodiscard]] bool IsZeros() const { return id == 0 && size == 0; }
+    [[nodiscard]] std::uint64_t DataEnd() const { return at + 8 + size; }
+};
+
+// An index entry: the chunk's header offset stays absolute until idx1 is made.
+struct Entry {
+    FOURCC id;
+    std::uint32_t flags;
+    std::uint64_t at;
+    std::uint32_t length;
+};
+
+// Where a walk of a list's chunks ended, and whether a chunk that is not
+// whole (or no header) ended it.
+struct Walked {
+    std::uint64_t end;
+    bool broken;
+};
 
 class Planner {
   public:
-    Planner(const std::uint8_t* bytes, std::uint64_t size) : b_(bytes), size_(size) {}
+    explicit Planner(const RepairInput& input) : in_(input), size_(input.Size()) {}
 
     RepairPlan Run() {
-        if (size_ < 12 || !IsFourCC(b_, MakeFourCC("RIFF")) ||
-            !IsFourCC(b_ + 8, MakeFourCC("AVI ")))
+        Header form;
+        if (!ReadHeader(0, kNoEnd, &form) || form.id != kRiff || form.type != kAvi)
             Fail("not an AVI file");
-        const std::uint64_t formEnd = ListEnd(0, size_);
-        const bool formOpen = formEnd == size_ && SizeAt(0) != size_ - 8;
-        std::uint64_t at = 12;
-        std::uint64_t kept = 12;
-        bool sawHeaders = false;
-        bool sawMovie = false;
-        while (at + 8 <= formEnd) {
-            const std::uint8_t* h = b_ + at;
-            const bool list = IsFourCC(h, MakeFourCC("LIST"));
-            if (list && at + 12 > formEnd) break;
-            std::uint64_t end;
-            if (list && IsFourCC(h + 8, MakeFourCC("movi"))) {
-                end = Settle(at, formEnd, true);
-                movieAt_ = at;
-                sawMovie = true;
-            } else if (list) {
-                if (IsFourCC(h + 8, MakeFourCC("hdrl"))) sawHeaders = HasMainHeader(at, formEnd);
-                end = Settle(at, formEnd, false);
-            } else {
-                end = WholeChunkEnd(at, formEnd);
-                if (IsFourCC(h, MakeFourCC("idx1")) && end != 0) hasIndex_ = true;
-            }
-            if (end == 0) break;
-            kept = at = end;
-            if (sawMovie && movieOpen_) break; // nothing after an open movie list is whole
-        }
-        if (!sawHeaders) Fail("no header list with a main header: nothing to repair from");
-        // Bytes after a settled form (a second form, RIFF "AVIX") stay as they are.
-        if (!formOpen && kept == formEnd) kept = size_;
-        if (kept < size_)
-            plan_.changes.push_back("dropped " + std::to_string(size_ - kept) +
-                                    " bytes after offset " + std::to_string(kept) +
+        const std::uint64_t end = WalkForm();
+        if (!mainHeader_) Fail("no header list with a main header: nothing to repair from");
+        if (Fits(form) && end < form.DataEnd()) CheckEarlyEnd(end, form.DataEnd());
+        plan_.keep = std::min(end, size_);
+        Header next;
+        plan_.keepsLaterForms = ReadHeader(end, kNoEnd, &next) && next.id == kRiff;
+        if (!plan_.keepsLaterForms && plan_.keep < size_)
+            plan_.changes.push_back("dropped " + std::to_string(size_ - plan_.keep) +
+                                    " bytes after offset " + std::to_string(plan_.keep) +
                                     " (a chunk cut short, or no chunk at all)");
-        plan_.keep = kept;
-        if (!sawMovie) {
-            // The reading side needs a movie list, even an empty one.
-            AppendLE32(plan_.appended, MakeFourCC("LIST"));
-            AppendLE32(plan_.appended, 4);
-            AppendLE32(plan_.appended, MakeFourCC("movi"));
-            plan_.changes.push_back("added an empty movi list");
-        } else if (!hasIndex_ || movieOpen_) {
+        if (end > size_) {
+            plan_.appended.push_back(0);
+            plan_.changes.push_back("added the fill byte after the last chunk");
+        }
+        if (!movieAt_) {
+            AppendEmptyMovie();
+        } else if (!index_ && !plan_.keepsLaterForms) {
+            // Later forms would move, and with them the offsets their own
+            // indexes hold: the library rebuilds this form's index instead.
             AppendIndex();
         }
-        const std::uint64_t total = kept + plan_.appended.size();
-        if (total > kMaxFile) Fail("the repaired file would pass 2 GiB");
-        if (formOpen || !plan_.appended.empty())
-            Patch(4, static_cast<std::uint32_t>(total - 8), "RIFF form");
-        if (plan_.changes.empty()) plan_.changes.push_back("nothing to repair");
+        SettleForm(form);
+        std::sort(plan_.patches.begin(), plan_.patches.end(),
+                  [](const SizePatch& a, const SizePatch& b) { return a.offset < b.offset; });
         return plan_;
     }
 
   private:
-    std::uint32_t SizeAt(std::uint64_t at) const { return GetLE32(b_ + at + 4); }
-
-    // End of a list whose size field is settled and inside the limit; for an
-    // open one the limit itself.
-    std::uint64_t ListEnd(std::uint64_t at, std::uint64_t limit) const {
-        const std::uint32_t size = SizeAt(at);
-        if (size >= 4 && size <= limit - at - 8) return at + 8 + size;
-        return limit;
-    }
-
-    // End of a whole plain chunk, its fill byte included; 0 when it is cut short.
-    std::uint64_t WholeChunkEnd(std::uint64_t at, std::uint64_t limit) const {
-        const std::uint64_t size = SizeAt(at);
-        const std::uint64_t padded = size + (size & 1);
-        if (padded > limit - at - 8) return 0;
-        return at + 8 + padded;
-    }
-
-    bool HasMainHeader(std::uint64_t at, std::uint64_t limit) const {
-        const std::uint64_t end = ListEnd(at, limit);
-        return at + 20 <= end && IsFourCC(b_ + at + 12, MakeFourCC("avih")) &&
-               WholeChunkEnd(at + 12, end) != 0;
-    }
-
-    void Patch(std::uint64_t field, std::uint32_t value, const std::string& what) {
-        const std::uint32_t old = GetLE32(b_ + field);
-        if (old == value) return;
-        plan_.patches.push_back({field, value});
-        plan_.changes.push_back(what + " at " + std::to_string(field - 4) + ": size " +
-                                std::to_string(old) + " -> " + std::to_string(value));
-    }
-
-    // Settles the list at `at` (inside a parent that ends at `limit`) and
-    // returns its end; 0 when not even its header is there. In the movie
-    // list the chunks are indexed.
-    std::uint64_t Settle(std::uint64_t at, std::uint64_t limit, bool movie, int depth = 0) {
-        if (12 > limit - at) return 0;
-        const std::uint32_t declared = SizeAt(at);
-        const bool open = declared < 4 || declared > limit - at - 8;
-        const bool isMovie = depth == 0 && movie;
-        if (isMovie) movieOpen_ = open;
-        const std::uint64_t end = open ? limit : at + 8 + declared;
-        const bool record = movie && depth == 1;
-        if (!open && !movie) return end + (declared & 1) <= limit ? end + (declared & 1) : end;
-        std::uint64_t last = at + 12;
-        std::uint64_t child = at + 12;
-        const std::size_t recordEntry = entries_.size();
-        if (record) AddEntry("rec ", kAviifList, at, 0);
-        while (child + 8 <= end) {
-            const std::uint8_t* h = b_ + child;
-            if (movie && !Printable(h)) break;
-            // An open header list ends where the movie list begins.
-            if (!movie && depth == 0 && child + 12 <= end && IsFourCC(h, MakeFourCC("LIST")) &&
-                IsFourCC(h + 8, MakeFourCC("movi")))
-                break;
-            std::uint64_t childEnd;
-            if (IsFourCC(h, MakeFourCC("LIST")) && depth < 2) {
-                const bool childRecord =
-                    movie && child + 12 <= end && IsFourCC(h + 8, MakeFourCC("rec "));
-                childEnd = Settle(child, end, movie && childRecord, depth + 1);
-            } else {
-                childEnd = WholeChunkEnd(child, end);
-                if (childEnd != 0 && movie) AddEntry(Id(h), 0, child, SizeAt(child));
-            }
-            if (childEnd == 0) break;
-            last = child = childEnd;
+    // The header at `at` when it lies inside `end` and the file.
+    bool ReadHeader(std::uint64_t at, std::uint64_t end, Header* h) const {
+        const std::uint64_t limit = std::min(end, size_);
+        if (at >= limit || limit - at < 8) return false;
+        std::uint8_t b[12];
+        const bool room = limit - at >= 12;
+        in_.Read(at, b, room ? 12 : 8);
+        h->at = at;
+        h->id = GetLE32(b);
+        h->size = GetLE32(b + 4);
+        h->type = 0;
+        if (h->id == kRiff || h->id == kList) {
+            if (!room) return false;
+            h->type = GetLE32(b + 8);
         }
-        if (record && entries_.size() == recordEntry + 1 && open) {
-            entries_.pop_back(); // a record cut before its first chunk is left out
+        return true;
+    }
+
+    [[nodiscard]] bool Fits(const Header& h) const {
+        return h.size >= 4 && h.size <= size_ - h.at - 8;
+    }
+
+    // The end of a whole chunk with its fill byte; 0 when it is cut short.
+    [[nodiscard]] std::uint64_t WholeEnd(const Header& h) const {
+        if (h.size > size_ - h.at - 8) return 0;
+        return Even(h.DataEnd());
+    }
+
+    // The form's chunks from the first, until the walk meets a later form,
+    // eight zero bytes, or a chunk that is not whole.
+    std::uint64_t WalkForm() {
+        std::uint64_t at = 12;
+        Header h;
+        while (ReadHeader(at, kNoEnd, &h) && !h.IsZeros() && h.id != kRiff) {
+            const std::uint64_t next = FormChunk(h);
+            if (next == 0) break;
+            last_ = h;
+            at = next;
+        }
+        return at;
+    }
+
+    std::uint64_t FormChunk(const Header& h) {
+        if (h.IsList(kHdrl) && !headerList_) return HeaderList(h);
+        if (h.IsList(kMovi) && headerList_ && !movieAt_) return MovieList(h);
+        const std::uint64_t end = WholeEnd(h);
+        if (end != 0 && h.id == kIdx1 && movieAt_) index_ = true;
+        return end;
+    }
+
+    // A finished form whose walk stops before its size says: only where
+    // nothing the library reads is lost.
+    void CheckEarlyEnd(std::uint64_t at, std::uint64_t formEnd) const {
+        Header h;
+        if (!ReadHeader(at, formEnd, &h)) return; // no header fits before the end
+        if (index_) return;                       // what follows the index: cut short
+        if (h.id == kIdx1 && movieAt_) return;    // an index cut short, which cannot be loaded
+        if (ZerosFrom(at)) return;                // space the writing never filled
+        Fail("the form is damaged at offset " + std::to_string(at) + ", after " + Name(last_.id) +
+             (last_.id == kList ? " " + Name(last_.type) : "") + " at " + std::to_string(last_.at) +
+             ": no whole chunk begins there, and its size reaches past it");
+    }
+
+    std::uint64_t HeaderList(const Header& h) {
+        headerList_ = true;
+        const bool fits = Fits(h);
+        const Walked w = Chunks(h.at + 12, fits ? Even(h.DataEnd()) : kNoEnd, kHdrl);
+        if (fits && w.broken)
+            Fail("the header list at " + std::to_string(h.at) + " is damaged at offset " +
+                 std::to_string(w.end) + ": its chunks do not reach the end its size gives");
+        Settle(h, w.end);
+        return w.end;
+    }
+
+    std::uint64_t StreamList(const Header& h, std::uint64_t stop) {
+        if (Fits(h)) return WholeEnd(h);
+        const Walked w = Chunks(h.at + 12, stop, kStrl);
+        Settle(h, w.end);
+        return w.end;
+    }
+
+    std::uint64_t MovieList(const Header& h) {
+        movieAt_ = h.at;
+        if (Fits(h)) {
+            movieFits_ = true;
+            return WholeEnd(h);
+        }
+        const Walked w = Chunks(h.at + 12, kNoEnd, kMovi);
+        Settle(h, w.end);
+        return w.end;
+    }
+
+    // A record in a movie list that was open.
+    std::uint64_t Record(const Header& h) {
+        if (Fits(h)) {
+            (void)IndexChunks(h, true);
+            return WholeEnd(h);
+        }
+        const std::size_t entries = entries_.size();
+        const std::size_t patches = plan_.patches.size();
+        AddEntry(kRec, AVIIF_LIST, h.at, 0);
+        const Walked w = Chunks(h.at + 12, kNoEnd, kRec);
+        if (entries_.size() == entries + 1) { // no whole chunk: the record is left out
+            entries_.resize(entries);
+            plan_.patches.resize(patches);
             return 0;
         }
-        if (open) {
-            Patch(at + 4, static_cast<std::uint32_t>(last - at - 8), "LIST " + Id(b_ + at + 8));
-            if (record)
-                PutLE32(&entries_[recordEntry].bytes[12],
-                        static_cast<std::uint32_t>(last - at - 12));
-        }
-        return open ? last : end + (declared & 1) <= limit ? end + (declared & 1) : end;
+        entries_[entries].length = static_cast<std::uint32_t>(w.end - h.at - 12);
+        Settle(h, w.end);
+        return w.end;
     }
 
-    struct Entry {
-        std::uint8_t bytes[16];
-    };
+    // The chunks of a list of type `list` from `at`, one after another,
+    // until the walk reaches `stop`, meets a chunk that ends the list, or one
+    // that is not whole.
+    Walked Chunks(std::uint64_t at, std::uint64_t stop, FOURCC list) {
+        Header h;
+        while (at < stop) {
+            if (!ReadHeader(at, kNoEnd, &h) || h.IsZeros()) return {at, true};
+            if (EndsList(list, h)) return {at, false};
+            const std::uint64_t next = Chunk(list, h, stop);
+            if (next == 0) return {at, true};
+            at = next;
+        }
+        return {at, false};
+    }
 
-    void AddEntry(const std::string& id, std::uint32_t flags, std::uint64_t at,
-                  std::uint32_t length) {
-        Entry e{};
-        for (int i = 0; i < 4; ++i)
-            e.bytes[i] = static_cast<std::uint8_t>(id[static_cast<std::size_t>(i)]);
-        PutLE32(e.bytes + 4, flags);
-        PutLE32(e.bytes + 8, static_cast<std::uint32_t>(at)); // absolute for now
-        PutLE32(e.bytes + 12, length);
-        if (flags & kAviifList) PutLE32(e.bytes + 12, SizeAt(at) - 4);
-        entries_.push_back(e);
+    static bool EndsList(FOURCC list, const Header& h) {
+        if (h.id == kRiff || h.id == kIdx1) return true;
+        return h.id == kList && (h.type == list || h.type == kHdrl || h.type == kMovi);
+    }
+
+    std::uint64_t Chunk(FOURCC list, const Header& h, std::uint64_t stop) {
+        if (list == kHdrl && h.IsList(kStrl)) return StreamList(h, stop);
+        if (list == kMovi && h.IsList(kRec)) return Record(h);
+        const std::uint64_t end = WholeEnd(h);
+        if (end == 0) return 0;
+        if (list == kHdrl && h.id == kAvih) mainHeader_ = true;
+        if (list == kMovi || list == kRec) AddEntry(h.id, 0, h.at, h.size);
+        return end;
+    }
+
+    // The entries the library's index rebuild makes for a list whose size
+    // fits: one for each header inside it, and inside each record in it.
+    // False when the walk ends for good: a chunk ends beyond what the
+    // library's positions reach.
+    bool IndexChunks(const Header& list, bool record) {
+        if (record) AddEntry(kRec, AVIIF_LIST, list.at, list.size < 4 ? 0 : list.size - 4);
+        std::uint64_t at = list.at + 12;
+        Header h;
+        while (ReadHeader(at, list.DataEnd(), &h)) {
+            if (!record && h.IsList(kRec)) {
+                if (!IndexChunks(h, true)) return false;
+            } else {
+                AddEntry(h.id, 0, h.at, h.size);
+            }
+            at = Even(h.DataEnd());
+            if (at > kMaxForm) return false;
+        }
+        return true;
+    }
+
+    void AddEntry(FOURCC id, std::uint32_t flags, std::uint64_t at, std::uint32_t length) {
+        if (entries_.size() >= kMaxForm / 16) Fail("too many chunks for one index");
+        entries_.push_back({id, flags, at, length});
+    }
+
+    void Settle(const Header& h, std::uint64_t end) {
+        if (Fits(h) && Even(h.DataEnd()) == end) return;
+        Patch(h, end - h.at - 8);
+    }
+
+    void Patch(const Header& h, std::uint64_t value) {
+        const std::string what = h.id == kRiff ? "RIFF form" : "LIST " + Name(h.type);
+        if (value > 0xFFFFFFFF) Fail(what + " at " + std::to_string(h.at) + " would pass 4 GiB");
+        if (value == h.size) return;
+        plan_.patches.push_back({h.at + 4, static_cast<std::uint32_t>(value)});
+        plan_.changes.push_back(what + " at " + std::to_string(h.at) + ": size " +
+                                std::to_string(h.size) + " -> " + std::to_string(value));
+    }
+
+    // The reading side needs a movie list, and one repair must be final: an
+    // empty movie list and an empty index. Unless a movie list lies in bytes
+    // the walk could not reach: then what lies before it is damaged.
+    void AppendEmptyMovie() {
+        if (plan_.keepsLaterForms) Fail("the first form has no movie list, and later forms follow");
+        if (const std::uint64_t hidden = FindMovieHeader(); hidden != 0)
+            Fail("the movie list at offset " + std::to_string(hidden) +
+                 " lies past damaged chunks, which no repair can walk");
+        Bytes& out = plan_.appended;
+        AppendLE32(out, kList);
+        AppendLE32(out, 4);
+        AppendLE32(out, kMovi);
+        AppendLE32(out, kIdx1);
+        AppendLE32(out, 0);
+        plan_.changes.push_back("added an empty movi list and an empty idx1");
     }
 
     // idx1 after the movie list: offsets relative to the list's type.
     void AppendIndex() {
+        if (movieFits_) {
+            Header movie;
+            (void)ReadHeader(movieAt_, kNoEnd, &movie);
+            (void)IndexChunks(movie, false);
+        }
+        const std::uint64_t bytes = 16 * std::uint64_t{entries_.size()};
+        if (plan_.keep > kMaxForm || bytes > kMaxForm - plan_.keep)
+            Fail("the index of " + std::to_string(entries_.size()) + " chunks would pass 2 GiB");
         Bytes& out = plan_.appended;
-        out.clear();
-        AppendLE32(out, MakeFourCC("idx1"));
-        AppendLE32(out, static_cast<std::uint32_t>(16 * entries_.size()));
-        const auto base = static_cast<std::uint32_t>(movieAt_ + 8);
-        for (Entry e : entries_) {
-            PutLE32(e.bytes + 8, GetLE32(e.bytes + 8) - base);
-            out.insert(out.end(), e.bytes, e.bytes + 16);
+        AppendLE32(out, kIdx1);
+        AppendLE32(out, static_cast<std::uint32_t>(bytes));
+        const std::uint64_t base = movieAt_ + 8;
+        for (const Entry& e : entries_) {
+            AppendLE32(out, e.id);
+            AppendLE32(out, e.flags);
+            AppendLE32(out, static_cast<std::uint32_t>(e.at - base));
+            AppendLE32(out, e.length);
         }
         plan_.entries = static_cast<std::uint32_t>(entries_.size());
-        plan_.changes.push_back(std::string(hasIndex_ ? "replaced" : "added") + " idx1 with " +
-                                std::to_string(entries_.size()) + " entries");
+        plan_.changes.push_back("added idx1 with " + std::to_string(entries_.size()) + " entries");
     }
 
-    const std::uint8_t* b_;
-    std::uint64_t size_;
+    void SettleForm(const Header& form) {
+        const std::uint64_t end = plan_.keep + plan_.appended.size();
+        if (end > kMaxForm) Fail("the repaired file would pass 2 GiB");
+        Patch(form, end - 8);
+    }
+
+    // The offset of a LIST "movi" header at an even offset after the first
+    // list, 0 when there is none.
+    std::uint64_t FindMovieHeader() const {
+        std::uint8_t block[kBlock + 12];
+        for (std::uint64_t at = 12; at + 12 <= size_; at += kBlock) {
+            const std::size_t count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kBlock + 12, size_ - at));
+            in_.Read(at, block, count);
+            for (std::size_t i = 0; i + 12 <= count && i < kBlock; i += 2)
+                if (GetLE32(block + i) == kList && GetLE32(block + i + 8) == kMovi) return at + i;
+        }
+        return 0;
+    }
+
+    bool ZerosFrom(std::uint64_t at) const {
+        std::uint8_t block[kBlock];
+        for (; at < size_; at += kBlock) {
+            const std::size_t count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size_ - at));
+            in_.Read(at, block, count);
+            if (std::any_of(block, block + count, [](std::uint8_t b) { return b != 0; }))
+                return false;
+        }
+        return true;
+    }
+
+    const RepairInput& in_;
+    const std::uint64_t size_;
     RepairPlan plan_;
     std::vector<Entry> entries_;
-    std::uint64_t movieAt_ = 0;
-    bool movieOpen_ = false;
-    bool hasIndex_ = false;
+    Header last_; // the form's last whole chunk so far
+    bool headerList_ = false;
+    bool mainHeader_ = false;
+    std::uint64_t movieAt_ = 0; // the movie list's header; 0 while none was met
+    bool movieFits_ = false;
+    bool index_ = false;
 };
 
 } // namespace
 
-RepairPlan PlanRepair(const std::uint8_t* bytes, std::uint64_t size) {
-    return Planner(bytes, size).Run();
+RepairPlan PlanRepair(const RepairInput& input) {
+    return Planner(input).Run();
 }
 
 } // namespace zebavi::tool

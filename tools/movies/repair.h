@@ -1,17 +1,20 @@
-// Repairing an AVI file whose writing stopped before it was closed.
+// Planning the repair of an AVI file whose writing stopped before it was
+// closed, or whose sizes no longer say where its chunks end.
 //
-// Such a file holds its headers and movie chunks, but the sizes that are only
-// settled at the end are still 0 (the RIFF form, the movie list, and, when
-// it stopped before movie data, the header list and the open stream list),
-// its last chunk may be cut short, and it has no idx1. The repair walks what
-// is there, settles every open list at the end of its last whole chunk,
-// drops what follows the last whole chunk, and appends an idx1 for the
-// movie chunks (and an empty movie list when there was none).
+// The plan walks the file once, as the library's reading walks it, and
+// settles it into a layout on which the library's walks agree:
 //
-//   a list is open   when its size field is 0 or reaches past its parent
-//   a chunk is whole when its header, its data and its fill byte are present
-//   a movie chunk    also needs an id of four printable characters, so that
-//                    zeros at the end of a cut file do not count as chunks
+//   offset    content
+//   0         "RIFF", size, "AVI "   the size reaches to the end of the last chunk
+//   12        LIST "hdrl"            the first header list, holding "avih"; its
+//                                    size ends where one of its chunks ends
+//   ...       LIST "movi"            the first movie list after it
+//   ...       "idx1"                 the index, after the movie list
+//   form end  later RIFF forms       kept as they are; other bytes are dropped
+//
+// The form ends on an even offset. Nothing moves: the plan keeps the file's
+// first bytes, settles size fields inside them, and appends what is missing
+// (a fill byte, a movie list, an index).
 #pragma once
 
 #include <cstdint>
@@ -22,24 +25,47 @@
 
 namespace zebavi::tool {
 
+// The damaged file's bytes, read by offset.
+class RepairInput {
+  public:
+    virtual ~RepairInput() = default;
+    [[nodiscard]] virtual std::uint64_t Size() const = 0;
+    // Copies `count` bytes at `offset`, a range inside the file, into `out`.
+    virtual void Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const = 0;
+};
+
+// Bytes in memory as a RepairInput (for tests and fuzzing).
+class MemoryInput final : public RepairInput {
+  public:
+    MemoryInput(const std::uint8_t* bytes, std::uint64_t size) : bytes_(bytes), size_(size) {}
+    [[nodiscard]] std::uint64_t Size() const override { return size_; }
+    void Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override;
+
+  private:
+    const std::uint8_t* bytes_;
+    std::uint64_t size_;
+};
+
 struct SizePatch {
     std::uint64_t offset; // of the 32-bit size field
     std::uint32_t value;
 };
 
-// How to turn the damaged bytes into a repaired file: its first `keep` bytes
-// with the patches applied, followed by `appended`.
+// The repaired file: the input's first `keep` bytes with the patches
+// applied, then `appended`, then, when `keepsLaterForms`, the input's bytes
+// from `keep` to its end.
 struct RepairPlan {
     std::uint64_t keep = 0;
-    std::vector<SizePatch> patches;
-    Bytes appended;
-    std::uint32_t entries = 0;        // movie chunks and records indexed
-    std::vector<std::string> changes; // one line per change, for the report
+    std::vector<SizePatch> patches; // by offset; each field lies inside the kept bytes
+    Bytes appended;                 // a fill byte, a movie list, an idx1
+    bool keepsLaterForms = false;
+    std::uint32_t entries = 0;        // entries of an idx1 appended
+    std::vector<std::string> changes; // one line per change; empty when nothing needs repair
 };
 
-// Plans the repair of the file's bytes. Throws ToolError when they hold no
-// RIFF "AVI " form with a whole header list start and main header, which no
-// repair can supply.
-[[nodiscard]] RepairPlan PlanRepair(const std::uint8_t* bytes, std::uint64_t size);
+// Plans the repair. Throws ToolError when the input holds no RIFF "AVI " form
+// with a header list and a whole main header, or when it is damaged in a way
+// no plan can mend without losing what the library reads from it.
+[[nodiscard]] RepairPlan PlanRepair(const RepairInput& input);
 
 } // namespace zebavi::tool

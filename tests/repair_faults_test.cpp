@@ -1,0 +1,306 @@
+// zebavi repair on the smallest file that shows each fault an attack found
+// ("repair must never make a file worse, and must always leave a file that
+// opens, or say it could not"), each built byte by byte, and the command's
+// refusal of files that are not regular. Every file repaired must open, give
+// all the library read from the damaged one, end on an even offset with a
+// form size that matches it, and be left byte for byte by a second repair.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <zebavi40.h>
+
+#include "movies/repair_file.h"
+#include "support/external_tools.h"
+#include "support/library_reading.h"
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+#include "support/tool_error.h"
+#include "support/tool_runner.h"
+#include "support/written_file.h"
+
+namespace zebavi::test {
+
+namespace {
+
+using test::Bytes;
+
+Bytes MainHeaderChunk() {
+    return Chunk("avih", MainHeader(AVIF_HASINDEX, 1, 1));
+}
+
+Bytes StreamListChunk() {
+    return List("strl", {Chunk("strh", StreamHeader("vids", "DIB ")), Chunk("strf", Pattern(40))});
+}
+
+Bytes HeaderList() {
+    return List("hdrl", {MainHeaderChunk(), StreamListChunk()});
+}
+
+// A list or form as writing left it: a size that need not match what follows.
+Bytes Declared(const char* id, std::uint32_t size, const char* type,
+               std::initializer_list<Bytes> children) {
+    Bytes b;
+    b.FourCC(id).U32(size).FourCC(type);
+    for (const Bytes& child : children)
+        b.Append(child);
+    return b;
+}
+
+Bytes Index(std::initializer_list<Bytes> entries) {
+    Bytes data;
+    for (const Bytes& entry : entries)
+        data.Append(entry);
+    return Chunk("idx1", data);
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes& part : parts)
+        b.Append(part);
+    return b;
+}
+
+void SetU32(Bytes& b, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        b.data.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+constexpr std::size_t kMovieList = 12 + 200; // where the movie list follows HeaderList()
+
+struct Outcome {
+    bool repaired = false;
+    std::string error;
+    tool::RepairPlan plan;
+    Bytes bytes;
+    LibraryReading before, after;
+};
+
+class RepairFault : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(HeaderList().size(), 200u); }
+
+    // Repairs the bytes in-process and checks what every repaired file owes.
+    Outcome Repair(const Bytes& damaged) {
+        Outcome out;
+        WriteFile(input_, damaged);
+        out.before = ReadThroughLibrary(input_);
+        try {
+            out.plan = tool::RepairFile(input_, output_);
+        } catch (const tool::ToolError& e) {
+            out.error = e.what();
+            EXPECT_FALSE(Exists(output_)) << "a refused repair wrote its output";
+            return out;
+        }
+        out.repaired = true;
+        out.bytes = ReadFile(output_);
+        out.after = ReadThroughLibrary(output_);
+        EXPECT_TRUE(out.after.opened);
+        if (out.before.opened) {
+            EXPECT_EQ(MissingPiece(out.before, out.after), "");
+        }
+        EXPECT_EQ(out.bytes.size() % 2, 0u);
+        EXPECT_EQ(out.bytes.U32At(4) + 8u, out.bytes.size());
+        const tool::RepairPlan again = tool::RepairFile(output_, again_);
+        EXPECT_TRUE(again.changes.empty()) << "a second repair: " << again.changes.front();
+        EXPECT_EQ(ReadFile(again_).data, out.bytes.data);
+        return out;
+    }
+
+    static bool Exists(const std::string& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0;
+    }
+
+    TempDir dir_;
+    std::string input_ = dir_.File("damaged.avi");
+    std::string output_ = dir_.File("repaired.avi");
+    std::string again_ = dir_.File("again.avi");
+};
+
+// The index went after bytes that follow a finished form, and the
+// form was stretched over them; or it began at an odd offset.
+TEST_F(RepairFault, IndexFollowsAFinishedFormNotTheBytesAfterIt) {
+    const Bytes movie = List("movi", {Chunk("00db", Pattern(10))});
+    const Outcome out = Repair(Concat({Riff("AVI ", {HeaderList(), movie}), Bytes::Text("xyz")}));
+    ASSERT_TRUE(out.repaired) << out.error;
+    EXPECT_EQ(out.bytes.data,
+              Riff("AVI ", {HeaderList(), movie, Index({IndexEntry("00db", 0, 4, 10)})}).data);
+}
+
+TEST_F(RepairFault, LaterFormsStayWhereTheyAreAndNoIndexMovesThem) {
+    const Bytes later = Riff("AVIX", {List("movi", {Chunk("00db", Pattern(8))})});
+    const Bytes file =
+        Concat({Riff("AVI ", {HeaderList(), List("movi", {Chunk("00db", Pattern(10))})}), later});
+    WriteFile(input_, file);
+    const tool::RepairPlan plan = tool::RepairFile(input_, output_);
+    EXPECT_TRUE(plan.changes.empty());
+    EXPECT_EQ(ReadFile(output_).data, file.data);
+}
+
+TEST_F(RepairFault, IndexAfterAnOddFormBeginsOnAnEvenOffset) {
+    // The movie list's size, and the form's, leave out the fill byte of the
+    // last chunk, and the file ends there.
+    const Bytes chunk = ChunkDeclared("00db", 5, Pattern(5));
+    const Bytes movie = Declared("LIST", 4 + 13, "movi", {chunk});
+    const Outcome out = Repair(Riff("AVI ", {HeaderList(), movie}));
+    ASSERT_TRUE(out.repaired) << out.error;
+    EXPECT_EQ(
+        out.bytes.data,
+        Riff("AVI ", {HeaderList(), movie, Bytes{0}, Index({IndexEntry("00db", 0, 4, 5)})}).data);
+}
+
+// A size of a list inside a record that was left out lay past the
+// kept bytes ("write error: Success").
+TEST_F(RepairFault, RecordLeftOutLeavesNoSizeToSetBehindIt) {
+    const Bytes record =
+        Declared("LIST", 1000, "rec ", {Declared("LIST", 50, "abcd", {Pattern(10)})});
+    const Bytes first = Chunk("00db", Pattern(4));
+    const Outcome out = Repair(
+        Declared("RIFF", 0, "AVI ", {HeaderList(), Declared("LIST", 0, "movi", {first, record})}));
+    ASSERT_TRUE(out.repaired) << out.error;
+    for (const tool::SizePatch& patch : out.plan.patches)
+        EXPECT_LE(patch.offset + 4, out.plan.keep);
+    EXPECT_EQ(out.plan.entries, 1u); // the record is left out
+}
+
+// A form size short of its chunks was taken as settled, dropping
+// chunks the library reads past it; bytes dropped inside a finished form
+// left its size running past the end of the file.
+TEST_F(RepairFault, FormSizeShortOfItsChunksIsStretchedOverThem) {
+    const Bytes whole =
+        Riff("AVI ", {HeaderList(),
+                      List("movi", {Chunk("00db", Pattern(10)), Chunk("00db", Pattern(12, 3))}),
+                      Index({IndexEntry("00db", 0, 4, 10), IndexEntry("00db", 0, 22, 12)})});
+    Bytes damaged = whole;
+    SetU32(damaged, 4, kMovieList + 12 + 4 - 8); // the form ends inside the movie list
+    const Outcome out = Repair(damaged);
+    ASSERT_TRUE(out.repaired) << out.error;
+    EXPECT_EQ(out.before.lanes.at("stream 0 chunks").size(), 2u);
+    EXPECT_EQ(out.bytes.data, whole.data);
+}
+
+TEST_F(RepairFault, FormSizeFollowsBytesDroppedInsideAFinishedForm) {
+    const Bytes kept = Concat({HeaderList(), List("movi", {Chunk("00db", Pattern(10))}),
+                               Index({IndexEntry("00db", 0, 4, 10)})});
+    const Bytes cut = ChunkDeclared("JUNK", 100, Pattern(10)); // after the index, cut short
+    const Outcome out = Repair(Riff("AVI ", {kept, cut}));
+    ASSERT_TRUE(out.repaired) << out.error;
+    EXPECT_EQ(out.bytes.data, Riff("AVI ", {kept}).data);
+}
+
+// A last odd chunk whose data is whole but whose fill byte is
+// missing was dropped, though the library reads it.
+TEST_F(RepairFault, LastOddChunkWithoutItsFillByteIsKept) {
+    const Bytes chunk = ChunkDeclared("00db", 5, Pattern(5));
+    const Outcome out =
+        Repair(Declared("RIFF", 0, "AVI ", {HeaderList(), Declared("LIST", 0, "movi", {chunk})}));
+    ASSERT_TRUE(out.repaired) << out.error;
+    EXPECT_EQ(out.bytes.data, Riff("AVI ", {HeaderList(), List("movi", {Chunk("00db", Pattern(5))}),
+                                            Index({IndexEntry("00db", 0, 4, 5)})})
+                                  .data);
+    EXPECT_EQ(out.after.lanes.at("stream 0 chunks").size(), 1u);
+}
+
+// A file cut before its movie list got an empty movie list but no
+// index, which only a second repair added.
+TEST_F(RepairFault, FileCutBeforeItsMovieListIsFinishedByOneRepair) {
+    const Bytes stream = Declared("LIST", 0, "strl", {Chunk("strh", StreamHeader("vids"))});
+    const Outcome out = Repair(
+        Declared("RIFF", 0, "AVI ", {Declared("LIST", 0, "hdrl", {MainHeaderChunk(), stream})}));
+    ASSERT_TRUE(out.repaired) << out.error;
+    const Bytes settled =
+        List("hdrl", {MainHeaderChunk(), List("strl", {Chunk("strh", StreamHeader("vids"))})});
+    EXPECT_EQ(out.bytes.data, Riff("AVI ", {settled, List("movi", {}), Index({})}).data);
+}
+
+// A finished header list was passed as one chunk, where the
+// library's search for the movie list walks its chunks: after damage inside
+// it the result did not open, and repair said it had succeeded.
+TEST_F(RepairFault, DamageInsideAFinishedHeaderListIsRefused) {
+    Bytes damaged = Riff("AVI ", {HeaderList(), List("movi", {Chunk("00db", Pattern(10))}),
+                                  Index({IndexEntry("00db", 0, 4, 10)})});
+    const std::size_t stream = 12 + 12 + 64;
+    SetU32(damaged, stream + 4, damaged.U32At(stream + 4) + 2); // runs 2 bytes into the movie list
+    const Outcome out = Repair(damaged);
+    EXPECT_FALSE(out.repaired);
+    EXPECT_NE(out.error.find("damaged at offset 214, after LIST hdrl at 12"), std::string::npos)
+        << out.error;
+}
+
+TEST_F(RepairFault, HeaderListSizeShortOfItsChunksIsStretched) {
+    const Bytes whole = Riff("AVI ", {HeaderList(), List("movi", {Chunk("00db", Pattern(10))}),
+                                      Index({IndexEntry("00db", 0, 4, 10)})});
+    Bytes damaged = whole;
+    SetU32(damaged, 16, 200 - 8 - 8); // the stream list runs 8 bytes past it
+    const Outcome out = Repair(damaged);
+    ASSERT_TRUE(out.repaired) << out.error;
+    EXPECT_TRUE(out.before.opened);
+    EXPECT_EQ(out.bytes.data, whole.data);
+}
+
+TEST_F(RepairFault, ResultThatWouldNotOpenIsRefused) {
+    // A whole main header of 4 bytes: the library reads 56, which the
+    // repaired file does not hold.
+    const Outcome out = Repair(
+        Declared("RIFF", 0, "AVI ", {Declared("LIST", 0, "hdrl", {Chunk("avih", Pattern(4))})}));
+    EXPECT_FALSE(out.repaired);
+    EXPECT_NE(out.error.find("would not open"), std::string::npos) << out.error;
+}
+
+// The movie walk stopped at an id with a byte outside 0x20-0x7E,
+// so a finished file without idx1 lost every chunk after it. The library's
+// rebuild counts every header inside the list; so does repair. Zeros after
+// the last chunk of a list that writing left open are still no chunks.
+TEST_F(RepairFault, FinishedFileWithoutIndexKeepsChunksAfterAnUnprintableId) {
+    const Bytes movie = List("movi", {Chunk("00db", Pattern(10)), Chunk("\x01\x02zz", Pattern(4)),
+                                      Chunk("00db", Pattern(6, 9))});
+    const Outcome out = Repair(Riff("AVI ", {HeaderList(), movie}));
+    ASSERT_TRUE(out.repaired) << out.error;
+    EXPECT_EQ(out.plan.entries, 3u);
+    EXPECT_EQ(out.after.lanes.at("stream 0 chunks").size(), 2u);
+}
+
+TEST_F(RepairFault, ZerosAfterTheLastChunkOfAnOpenMovieListAreNoChunks) {
+    const Bytes chunk = Chunk("00db", Pattern(10));
+    const Outcome out = Repair(Declared(
+        "RIFF", 0, "AVI ", {HeaderList(), Declared("LIST", 0, "movi", {chunk, Bytes::Zeros(24)})}));
+    ASSERT_TRUE(out.repaired) << out.error;
+    EXPECT_EQ(out.bytes.data, Riff("AVI ", {HeaderList(), List("movi", {chunk}),
+                                            Index({IndexEntry("00db", 0, 4, 10)})})
+                                  .data);
+}
+
+// A FIFO, a device or a folder, as input or output, is refused at once with a
+// zebavi: message, and left as it is.
+TEST(RepairCommand, FilesThatAreNotRegularAreRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string movie = dir.File("movie.avi");
+    WriteFile(movie, Riff("AVI ", {HeaderList(), List("movi", {}), Index({})}));
+    const std::vector<std::vector<std::string>> calls = {
+        {"repair", fifo},
+        {"repair", dir.path()},
+        {"repair", "/dev/zero", "-o", dir.File("out.avi")},
+        {"repair", movie, "-o", fifo},
+        {"repair", movie, "-o", dir.path()},
+    };
+    for (const std::vector<std::string>& call : calls) {
+        // Under a time limit: a command that waited on its file would fail here.
+        std::string command =
+            "timeout 20 " + Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools/zebavi");
+        for (const std::string& arg : call)
+            command += " " + Quote(arg);
+        int status = -1;
+        const std::string err = RunCommand(command + " 2>&1 >/dev/null </dev/null", &status);
+        EXPECT_EQ(status, 1) << command;
+        EXPECT_EQ(err.rfind("zebavi: ", 0), 0u) << err;
+        EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+    }
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"fifo", "movie.avi"}));
+}
+
+} // namespace
+
+} // namespace zebavi::test

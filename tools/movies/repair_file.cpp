@@ -1,0 +1,144 @@
+// Repairing a file on disk (movies/repair_file.h). The input is read through
+// the standard library, a window of 64 KiB at a time for the walk's headers
+// and in pieces of 1 MiB for the copy; the output goes to a temporary file
+// that the library must open before it takes the output's name.
+#include "movies/repair_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <zebavi40.h>
+
+#include "support/atomic_output.h"
+#include "support/tool_error.h"
+
+namespace zebavi::tool {
+namespace {
+
+constexpr std::size_t kWindow = 64 * 1024; // the walk reads headers close to one another
+constexpr std::size_t kCopy = 1024 * 1024;
+
+// Refuses a FIFO, socket or device at once: reading one would wait, or never end.
+void RequireRegular(const std::string& path, bool mayBeMissing) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        if (mayBeMissing) return;
+        Fail(path + ": no such file");
+    }
+    if (error) Fail(path + ": " + error.message());
+    if (!std::filesystem::is_regular_file(status)) Fail(path + ": not a regular file");
+}
+
+// The input file, read through a window around the last small read.
+class FileInput final : public RepairInput {
+  public:
+    explicit FileInput(const std::string& path) : path_(path) {
+        std::error_code error;
+        size_ = std::filesystem::file_size(path, error);
+        if (error) Fail(path + ": " + error.message());
+        file_.open(path, std::ios::binary);
+        if (!file_) Fail(path + ": cannot open the file");
+    }
+
+    [[nodiscard]] std::uint64_t Size() const override { return size_; }
+
+    void Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
+        if (count > kWindow / 2) return ReadFile(offset, out, count);
+        if (offset < windowAt_ || offset - windowAt_ + count > window_.size()) {
+            windowAt_ = offset & ~std::uint64_t{4095};
+            window_.resize(
+                static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - windowAt_)));
+            ReadFile(windowAt_, window_.data(), window_.size());
+        }
+        std::memcpy(out, window_.data() + (offset - windowAt_), count);
+    }
+
+  private:
+    void ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
+        file_.clear();
+        file_.seekg(static_cast<std::streamoff>(offset));
+        file_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+        if (!file_ || static_cast<std::size_t>(file_.gcount()) != count)
+            Fail(path_ + ": read error");
+    }
+
+    std::string path_;
+    std::uint64_t size_ = 0;
+    mutable std::ifstream file_;
+    mutable std::vector<std::uint8_t> window_;
+    mutable std::uint64_t windowAt_ = 0;
+};
+
+void Copy(const RepairInput& in, std::uint64_t from, std::uint64_t to, AtomicOutput& out) {
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCopy, to - from)));
+    while (from < to) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - from));
+        in.Read(from, buffer.data(), count);
+        out.Write(buffer.data(), count);
+        from += count;
+    }
+}
+
+// The kept bytes in pieces, each size field replaced where it lies.
+void Write(const RepairInput& in, const RepairPlan& plan, AtomicOutput& out) {
+    std::uint64_t at = 0;
+    for (const SizePatch& patch : plan.patches) {
+        if (patch.offset < at || patch.offset + 4 > plan.keep)
+            Fail("the repair plan sets a size at " + std::to_string(patch.offset) +
+                 ", outside the bytes it keeps");
+        Copy(in, at, patch.offset, out);
+        std::uint8_t field[4];
+        PutLE32(field, patch.value);
+        out.Write(field, 4);
+        at = patch.offset + 4;
+    }
+    Copy(in, at, plan.keep, out);
+    out.Write(plan.appended.data(), plan.appended.size());
+    if (plan.keepsLaterForms) Copy(in, plan.keep, in.Size(), out);
+}
+
+bool OpensInTheLibrary(const std::string& path) {
+    MainAVIHeader header{};
+    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &header, sizeof header);
+    if (file == nullptr || file == AVIOPEN_DELETED) return false;
+    AVICLOSE(file);
+    return true;
+}
+
+} // namespace
+
+RepairPlan RepairFile(const std::string& input, const std::string& output) {
+    RequireRegular(input, false);
+    const bool inPlace = output == input;
+    if (!inPlace) RequireRegular(output, true);
+    const FileInput in(input);
+    RepairPlan plan;
+    try {
+        plan = PlanRepair(in);
+    } catch (const ToolError& e) {
+        Fail(input + ": " + e.what());
+    }
+    if (plan.changes.empty() && inPlace) {
+        if (!OpensInTheLibrary(input))
+            Fail(input +
+                 ": could not repair it: it does not open, and nothing in it can be mended");
+        return plan;
+    }
+    AtomicOutput out(output);
+    Write(in, plan, out);
+    if (std::fflush(out.Stream()) != 0) Fail(output + ": write error: " + std::strerror(errno));
+    if (!OpensInTheLibrary(out.TempPath()))
+        Fail(input + ": could not repair it: the repaired file would not open");
+    out.Commit();
+    return plan;
+}
+
+} // namespace zebavi::tool
