@@ -8,6 +8,7 @@
 #include "formats/wav_file.h"
 #include "movies/avi_reader.h"
 #include "support/arguments.h"
+#include "support/file_checks.h"
 #include "support/progress.h"
 #include "support/tool_error.h"
 
@@ -19,6 +20,7 @@ int RunAudio(const std::vector<std::string>& args) {
     const std::string& path = a.Positional()[0];
     const std::string& out = a.Positional()[1];
 
+    RefuseOutputOverInputs(out, {path});
     const AviReader avi(path);
     const StreamDescription& stream =
         avi.StreamOfType(MakeFourCC("auds"), a.Has("stream"), a.Number("stream", 0, 99));

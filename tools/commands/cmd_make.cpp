@@ -13,6 +13,7 @@
 #include "movies/movie_writer.h"
 #include "support/arguments.h"
 #include "support/atomic_output.h"
+#include "support/file_checks.h"
 #include "support/frame_rate.h"
 #include "support/progress.h"
 #include "support/tool_error.h"
@@ -42,8 +43,12 @@ int RunMake(const std::vector<std::string>& args) {
     const bool interleave = a.Has("interleave");
     if (frames.size() > 0x7FFFFFFF) Fail("too many frames");
 
-    WavAudio audio;
     const bool withAudio = a.Has("audio");
+    std::vector<std::string> inputs = frames;
+    if (withAudio) inputs.push_back(a.Value("audio", ""));
+    RefuseOutputOverInputs(out, inputs);
+
+    WavAudio audio;
     if (withAudio) audio = ReadWavFile(a.Value("audio", ""));
 
     Image first = ReadBmpFile(frames[0]);
@@ -63,7 +68,7 @@ int RunMake(const std::vector<std::string>& args) {
     }
 
     AtomicOutput output(out);
-    MovieWriter writer(output.TempPath(), rate, video, withAudio ? &audio : nullptr, interleave);
+    MovieWriter writer(output, rate, video, withAudio ? &audio : nullptr, interleave);
     Progress progress("make", frames.size());
     std::uint32_t remapped = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {

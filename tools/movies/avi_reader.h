@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,13 @@ struct ChunkInfo {
 class AviReader {
   public:
     // Opens the file (MMIO_READ, or MMIO_READWRITE for in-place updates);
-    // throws ToolError naming the file when it is missing or not an AVI file.
+    // throws ToolError naming the file when it is missing, not a regular
+    // file, unfinished (naming the repair command) or not an AVI file.
     explicit AviReader(const std::string& path, bool writable = false);
-    ~AviReader();
     AviReader(const AviReader&) = delete;
     AviReader& operator=(const AviReader&) = delete;
 
-    [[nodiscard]] AVIFILEREC* Record() const noexcept { return file_; }
+    [[nodiscard]] AVIFILEREC* Record() const noexcept { return file_.get(); }
     [[nodiscard]] const std::string& Path() const noexcept { return path_; }
     [[nodiscard]] const MainAVIHeader& MainHeader() const noexcept { return main_; }
     [[nodiscard]] const std::vector<StreamDescription>& Streams() const noexcept {
@@ -61,8 +62,12 @@ class AviReader {
     [[nodiscard]] std::vector<ChunkInfo> Chunks(unsigned stream) const;
 
   private:
+    struct RecordCloser {
+        void operator()(AVIFILEREC* file) const noexcept;
+    };
+
     std::string path_;
-    AVIFILEREC* file_ = nullptr;
+    std::unique_ptr<AVIFILEREC, RecordCloser> file_;
     MainAVIHeader main_{};
     std::vector<StreamDescription> streams_;
 };

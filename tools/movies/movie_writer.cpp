@@ -83,9 +83,9 @@ std::uint64_t MovieWriter::AudioEnd(std::uint32_t frame) const {
     return end * audio_->fields.nBlockAlign;
 }
 
-MovieWriter::MovieWriter(const std::string& path, const FrameRate& rate, const VideoTrack& video,
+MovieWriter::MovieWriter(const AtomicOutput& output, const FrameRate& rate, const VideoTrack& video,
                          const WavAudio* audio, bool interleave)
-    : path_(path), rate_(rate), video_(video), audio_(audio) {
+    : path_(output.Destination()), rate_(rate), video_(video), audio_(audio) {
     if (video.frameCount == 0) Fail("no frames to write");
     const std::uint32_t frameBytes = video.FrameBytes();
     std::uint32_t maxAudio = 0;
@@ -120,10 +120,10 @@ MovieWriter::MovieWriter(const std::string& path, const FrameRate& rate, const V
     main.dwWidth = static_cast<std::uint32_t>(video.width);
     main.dwHeight = static_cast<std::uint32_t>(video.height);
 
-    file_ = AVIOPEN(path.c_str(), MMIO_CREATE | MMIO_WRITE, &main, sizeof main);
+    file_ = AVIOPEN(output.TempPath().c_str(), MMIO_CREATE | MMIO_WRITE, &main, sizeof main);
     if (file_ == nullptr || file_ == AVIOPEN_DELETED) {
         file_ = nullptr;
-        Fail(path + ": cannot create the AVI file");
+        Fail(path_ + ": cannot create the AVI file");
     }
     const Bytes videoHeader =
         StreamHeader(MakeFourCC("vids"), MakeFourCC("DIB "), rate.scale, rate.rate,
@@ -133,7 +133,7 @@ MovieWriter::MovieWriter(const std::string& path, const FrameRate& rate, const V
             1 ||
         AVIWRITESTREAMFORMAT(file_, videoFormat.data(),
                              static_cast<std::int32_t>(videoFormat.size())) != AVI_WRITE_OK)
-        Fail(path + ": cannot write the video stream's header");
+        Fail(path_ + ": cannot write the video stream's header");
     if (audio_ != nullptr) {
         const WaveFormat& w = audio_->fields;
         const Bytes audioHeader =
@@ -145,7 +145,7 @@ MovieWriter::MovieWriter(const std::string& path, const FrameRate& rate, const V
                             static_cast<std::int32_t>(audioHeader.size())) != 2 ||
             AVIWRITESTREAMFORMAT(file_, audioFormat.data(),
                                  static_cast<std::int32_t>(audioFormat.size())) != AVI_WRITE_OK)
-            Fail(path + ": cannot write the audio stream's header");
+            Fail(path_ + ": cannot write the audio stream's header");
     }
 }
 
@@ -165,7 +165,6 @@ void MovieWriter::WriteFrame(const std::uint8_t* pixels) {
         result = AVIWRITERECORD(file_, 1, kKindDib, pixels, frameBytes, 2, kKindWave,
                                 audio_->samples.data() + audioWritten_, size);
         audioWritten_ = end;
-        if (size != 0) ++audioChunks_;
     }
     if (result != AVI_WRITE_OK)
         Fail(path_ + ": cannot write frame " + std::to_string(framesWritten_));
@@ -174,23 +173,12 @@ void MovieWriter::WriteFrame(const std::uint8_t* pixels) {
 
 void MovieWriter::Finish() {
     if (framesWritten_ != video_.frameCount) Fail(path_ + ": fewer frames written than announced");
-    AVICLOSE(file_);
+    // AVICLOSE writes the rest of the movie list, idx1 and the form's size;
+    // it gives AVI_WRITE_FAILED when they could not all be written (a full
+    // disk), and the record is released either way.
+    const std::int32_t closed = AVICLOSE(file_);
     file_ = nullptr;
-    // AVICLOSE reports nothing, so read the file back: it must open, and its
-    // index must hold the last chunk of each stream.
-    MainAVIHeader main{};
-    AVIFILEREC* check = AVIOPEN(path_.c_str(), MMIO_READ, &main, sizeof main);
-    bool complete = check != nullptr && check != AVIOPEN_DELETED;
-    if (complete) {
-        complete = AVIGETCHUNKINFO(check, 0, static_cast<std::int32_t>(video_.frameCount - 1),
-                                   nullptr, nullptr, nullptr) == AVI_READ_OK;
-        if (audioChunks_ != 0)
-            complete =
-                complete && AVIGETCHUNKINFO(check, 1, static_cast<std::int32_t>(audioChunks_ - 1),
-                                            nullptr, nullptr, nullptr) == AVI_READ_OK;
-        AVICLOSE(check);
-    }
-    if (!complete) Fail(path_ + ": the file could not be finished (disk full?)");
+    if (closed != AVI_WRITE_OK) Fail(path_ + ": the file could not be finished (disk full?)");
 }
 
 } // namespace zebavi::tool

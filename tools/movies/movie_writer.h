@@ -15,6 +15,7 @@
 #include <zebavi40.h>
 
 #include "formats/wav_file.h"
+#include "support/atomic_output.h"
 #include "support/bytes.h"
 #include "support/frame_rate.h"
 
@@ -32,9 +33,9 @@ struct VideoTrack {
 
 class MovieWriter {
   public:
-    // Creates the file at path (normally an AtomicOutput's temporary file)
-    // and writes its headers. audio may be null.
-    MovieWriter(const std::string& path, const FrameRate& rate, const VideoTrack& video,
+    // Creates the file at the output's temporary path and writes its
+    // headers; messages name the output's destination. audio may be null.
+    MovieWriter(const AtomicOutput& output, const FrameRate& rate, const VideoTrack& video,
                 const WavAudio* audio, bool interleave);
     ~MovieWriter();
     MovieWriter(const MovieWriter&) = delete;
@@ -42,7 +43,7 @@ class MovieWriter {
 
     // Writes the next frame (FrameBytes() bytes, rows bottom-up) and its audio.
     void WriteFrame(const std::uint8_t* pixels);
-    // Closes the file and checks that it reads back with every chunk indexed.
+    // Closes the file; throws ToolError when AVICLOSE could not finish it.
     void Finish();
 
   private:
@@ -56,7 +57,6 @@ class MovieWriter {
     AVIFILEREC* file_ = nullptr;
     std::uint32_t framesWritten_ = 0;
     std::uint64_t audioWritten_ = 0;
-    std::uint32_t audioChunks_ = 0;
 };
 
 } // namespace zebavi::tool
