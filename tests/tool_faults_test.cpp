@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zebavi40.h>
+
 #include "support/external_tools.h"
 #include "support/media_files.h"
 #include "support/temp_dir.h"
@@ -202,6 +204,129 @@ TEST(ToolFaults, AnUnfinishedFileNamesTheRepairCommand) {
         EXPECT_NE(run.err.find("'zebavi repair " + dir.File("unfinished.avi") + "' mends it"),
                   std::string::npos)
             << run.err;
+    }
+}
+
+} // namespace
+} // namespace zebavi::test
+
+namespace zebavi::test {
+namespace {
+
+// A frame-less AVI file whose top level holds `before` between hdrl and movi
+// and `after` after idx1.
+Bytes AviWithTopLevel(const std::vector<Bytes>& before, const std::vector<Bytes>& after,
+                      const Bytes& strf) {
+    std::vector<Bytes> top = {
+        List("hdrl", {Chunk("avih", MainHeader(0x10, 1, 1)),
+                      List("strl", {Chunk("strh", StreamHeader("vids")), Chunk("strf", strf)}),
+                      Chunk("DISP", Bytes::Text("HDRLinside"))})};
+    top.insert(top.end(), before.begin(), before.end());
+    top.push_back(List("movi", {Chunk("00db", Bytes::Zeros(8))}));
+    top.push_back(Chunk("idx1", IndexEntry("00db", 0x10, 4, 8)));
+    top.insert(top.end(), after.begin(), after.end());
+    return Riff("AVI ", top);
+}
+
+// The display chunks as the library's AVIGETDISPCHUNKINFO numbers them, in
+// the lines of info's text output.
+std::string LibraryDisplayChunks(const std::string& path) {
+    MainAVIHeader main{};
+    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &main, sizeof main);
+    if (file == nullptr) return "cannot open";
+    std::string lines;
+    std::int32_t size = 0;
+    std::uint8_t type[4];
+    for (std::uint16_t n = 0; AVIGETDISPCHUNKINFO(file, n, &size, type) == 1; ++n) {
+        std::string text(reinterpret_cast<const char*>(type), 4);
+        for (const std::uint8_t c : type) {
+            if (c < 0x20 || c > 0x7e) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "0x%02x%02x%02x%02x", type[3], type[2], type[1],
+                              type[0]);
+                text = hex;
+            }
+        }
+        lines += "  display chunk " + std::to_string(n) + ": type " + text + ", " +
+                 std::to_string(size) + " bytes\n";
+    }
+    AVICLOSE(file);
+    return lines.empty() ? "  display chunks: none\n" : lines;
+}
+
+std::string ToolDisplayChunks(const std::string& out) {
+    const std::size_t at = out.find("  display chunk");
+    return at == std::string::npos ? "missing" : out.substr(at);
+}
+
+// Item 21: info reads the display chunks in one walk of its own; it must
+// list exactly what the library's function gives, in the cases where the
+// library's search stops or skips.
+TEST(ToolFaults, InfoListsTheDisplayChunksTheLibraryFinds) {
+    TempDir dir;
+    const Bytes strf = BitmapHeader(4, 2, 8, 0);
+    Bytes many;
+    for (int i = 0; i < 300; ++i)
+        many.Append(
+            Chunk("DISP", Bytes::Text("MANY" + std::string(static_cast<std::size_t>(i % 3), 'x'))));
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    Bytes cut =
+        AviWithTopLevel({}, {Chunk("DISP", Bytes::Text("ONE.")), Bytes::Text("DISP")}, strf);
+    cut.Append(Bytes{40, 0, 0, 0, 'T', 'Y'}); // a last header whose type is cut short
+    Bytes past = AviWithTopLevel({}, {ChunkDeclared("DISP", 1000, Bytes::Text("BIG!"))}, strf);
+    Bytes outside = AviWithTopLevel({Chunk("DISP", Bytes::Text("IN.."))}, {}, strf);
+    outside.Append(Chunk("DISP", Bytes::Text("OUT.")));                 // after the form
+    outside.Append(Riff("AVIX", {Chunk("DISP", Bytes::Text("AVIX"))})); // a later form
+    const Case cases[] = {
+        {"none", AviWithTopLevel({}, {}, strf)},
+        {"before and after the movie list, odd and empty",
+         AviWithTopLevel(
+             {Chunk("DISP", Bytes::Text("ODD.x")), Chunk("JUNK", Bytes::Zeros(3))},
+             {Chunk("DISP", Bytes::Text("NONE")), Chunk("DISP", Bytes{8, 0, 0, 0, 1, 2})}, strf)},
+        {"one too small ends the list",
+         AviWithTopLevel({Chunk("DISP", Bytes::Text("A...")), Chunk("DISP", Bytes::Text("ab")),
+                          Chunk("DISP", Bytes::Text("C..."))},
+                         {}, strf)},
+        {"a type cut short", cut},
+        {"a size past the end", past},
+        {"only the first form's", outside},
+        {"300", AviWithTopLevel({many}, {}, strf)},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir.File("in.avi"), c.file);
+        const ToolRun run = RunZebavi({"info", dir.File("in.avi")});
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(ToolDisplayChunks(run.out), LibraryDisplayChunks(dir.File("in.avi"))) << c.name;
+    }
+}
+
+// Item 16: a biHeight of -2^31 (whose negation overflows a 32-bit int) is
+// 2^31 rows, top-down, in both outputs; the JSON keeps the raw field.
+TEST(ToolFaults, InfoGivesRowsAndOrderOfEveryBiHeight) {
+    TempDir dir;
+    struct Case {
+        std::int32_t biHeight;
+        const char* text;
+        const char* json;
+    };
+    const Case cases[] = {
+        {INT32_MIN, "4x2147483648 (top-down)",
+         R"("height":2147483648,"top_down":true,"bi_height":-2147483648)"},
+        {-48, "4x48 (top-down)", R"("height":48,"top_down":true,"bi_height":-48)"},
+        {2, "4x2, 8 bits", R"("height":2,"top_down":false,"bi_height":2)"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir.File("in.avi"), AviWithTopLevel({}, {}, BitmapHeader(4, c.biHeight, 8, 0)));
+        const ToolRun text = RunZebavi({"info", dir.File("in.avi")});
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find(std::string("BITMAPINFOHEADER ") + c.text), std::string::npos)
+            << text.out;
+        const ToolRun json = RunZebavi({"info", dir.File("in.avi"), "--json"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_NE(json.out.find(c.json), std::string::npos) << json.out;
     }
 }
 
