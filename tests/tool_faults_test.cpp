@@ -332,3 +332,44 @@ TEST(ToolFaults, InfoGivesRowsAndOrderOfEveryBiHeight) {
 
 } // namespace
 } // namespace zebavi::test
+
+namespace zebavi::test {
+namespace {
+
+// Item 14: a format record whose cbSize claims more bytes than the strf
+// holds is refused, not copied from beyond it (the sanitizer build sees an
+// over-read as another exit status).
+TEST(ToolFaults, AudioRefusesAFormatRecordThatClaimsMoreThanItHolds) {
+    TempDir dir;
+    struct Case {
+        std::uint16_t tag;
+        std::uint16_t cbSize;
+        std::size_t extraHeld;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0xFFFE, 22, 0, "claims 22 extra bytes (cbSize) but holds 0"},
+        {0xFFFE, 6, 6, "holds 6 extra bytes, not the 22"},
+        {2, 32, 4, "claims 32 extra bytes (cbSize) but holds 4"},
+        {2, 0xFFFF, 0, "claims 65535 extra bytes"},
+    };
+    for (const Case& c : cases) {
+        Bytes strf;
+        strf.U16(c.tag).U16(1).U32(8000).U32(16000).U16(2).U16(16).U16(c.cbSize);
+        strf.Append(Bytes::Zeros(c.extraHeld));
+        const Bytes file =
+            Riff("AVI ",
+                 {List("hdrl",
+                       {Chunk("avih", MainHeader(0x10, 1, 1)),
+                        List("strl", {Chunk("strh", StreamHeader("auds")), Chunk("strf", strf)})}),
+                  List("movi", {Chunk("00wb", Pattern(16))}),
+                  Chunk("idx1", IndexEntry("00wb", 0x10, 4, 16))});
+        WriteFile(dir.File("in.avi"), file);
+        const ToolRun run = RunZebavi({"audio", dir.File("in.avi"), dir.File("out.wav")});
+        ExpectOneLineError(run, c.message, std::to_string(c.tag));
+        EXPECT_FALSE(Exists(dir.File("out.wav")));
+    }
+}
+
+} // namespace
+} // namespace zebavi::test

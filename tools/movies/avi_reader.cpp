@@ -100,6 +100,14 @@ void AviReader::ReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info
              " is damaged or cut short");
 }
 
+bool AviReader::TryReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info,
+                             Bytes* data) const {
+    if (info.length < 0 || info.length > kMaxChunkSize) return false;
+    data->resize(static_cast<std::size_t>(info.length));
+    return AVIGETCHUNK(file_.get(), static_cast<std::uint16_t>(stream), n, data->data(),
+                       info.length) == AVI_READ_OK;
+}
+
 std::vector<ChunkInfo> AviReader::Chunks(unsigned stream) const {
     std::vector<ChunkInfo> chunks;
     ChunkInfo info;

@@ -58,6 +58,9 @@ class AviReader {
     // Reads the n-th chunk's data (info from Chunk) into data; throws ToolError
     // on a damaged chunk.
     void ReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info, Bytes* data) const;
+    // As ReadChunk, but false instead of an error.
+    [[nodiscard]] bool TryReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info,
+                                    Bytes* data) const;
     // All chunks of a stream, in index order.
     [[nodiscard]] std::vector<ChunkInfo> Chunks(unsigned stream) const;
 
