@@ -373,3 +373,37 @@ TEST(ToolFaults, AudioRefusesAFormatRecordThatClaimsMoreThanItHolds) {
 
 } // namespace
 } // namespace zebavi::test
+
+namespace zebavi::test {
+namespace {
+
+// Item 18: what frames writes, make reads: a frame 9000 pixels wide (past
+// the toolkit's 8188) goes out as a BMP and back into a movie unchanged;
+// crop, which needs the toolkit, says why it refuses it.
+TEST(ToolFaults, FramesWiderThanTheToolkitGoBackIntoAMovie) {
+    TempDir dir;
+    constexpr std::int32_t kWide = 9000;
+    Bytes strf = BitmapHeader(kWide, 2, 8, 0);
+    for (int i = 0; i < 256; ++i)
+        strf.U8(static_cast<std::uint8_t>(i)).U8(static_cast<std::uint8_t>(255 - i)).U8(7).U8(0);
+    const Bytes pixels = Pattern(2 * kWide, 3);
+    WriteFile(dir.File("wide.avi"), SmallAvi(strf, pixels));
+    ASSERT_EQ(RunZebavi({"frames", dir.File("wide.avi"), dir.File("frames")}).status, 0);
+    const std::string bmp = dir.File("frames/frame_000000.bmp");
+    const ToolRun make = RunZebavi({"make", dir.File("back.avi"), bmp});
+    ASSERT_EQ(make.status, 0) << make.err;
+    const Bytes back = ReadFile(dir.File("back.avi"));
+    const std::string text(back.data.begin(), back.data.end());
+    const std::size_t chunk = text.find("00db");
+    ASSERT_NE(chunk, std::string::npos);
+    EXPECT_EQ(back.U32At(chunk + 4), 2u * kWide);
+    EXPECT_EQ(std::vector<std::uint8_t>(back.data.begin() + static_cast<std::ptrdiff_t>(chunk) + 8,
+                                        back.data.begin() + static_cast<std::ptrdiff_t>(chunk) + 8 +
+                                            2 * kWide),
+              pixels.data);
+    ExpectOneLineError(RunZebavi({"crop", bmp, dir.File("cut.bmp")}),
+                       "crop takes bitmaps up to 8188 pixels wide", "crop");
+}
+
+} // namespace
+} // namespace zebavi::test

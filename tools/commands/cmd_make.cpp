@@ -58,14 +58,18 @@ int RunMake(const std::vector<std::string>& args) {
     video.bitCount = first.bitCount;
     video.colors = first.colors;
     video.frameCount = static_cast<std::uint32_t>(frames.size());
-    // The palette later frames are mapped onto: the first frame's colour table.
+    // The palette later frames are mapped onto: the first frame's colour
+    // table, made by the toolkit when a frame first needs it.
     OwnedPalette palette;
-    if (first.bitCount == 8) {
-        const OwnedDib firstDib(PackImage(first));
-        palette.Reset(DibCreatePalette(firstDib.Get(), 0));
-        if (palette.Get() == 0)
-            Fail(frames[0] + ": no palette could be made from its colour table");
-    }
+    const Image firstColors = [&] {
+        Image i;
+        i.width = 1;
+        i.height = 1;
+        i.bitCount = 8;
+        i.colors = first.colors;
+        i.rows.assign(4, 0);
+        return i;
+    }();
 
     AtomicOutput output(out);
     MovieWriter writer(output, rate, video, withAudio ? &audio : nullptr, interleave);
@@ -79,6 +83,16 @@ int RunMake(const std::vector<std::string>& args) {
                  std::to_string(video.width) + "x" + std::to_string(video.height) + " " +
                  std::to_string(video.bitCount) + "-bit");
         if (image.bitCount == 8 && image.colors != video.colors) {
+            if (image.width > kMaxToolkitWidth)
+                Fail(frames[i] + ": its colour table is not the first frame's, and bringing it " +
+                     "onto that palette takes the toolkit, which takes frames up to " +
+                     std::to_string(kMaxToolkitWidth) + " pixels wide");
+            if (palette.Get() == 0) {
+                const OwnedDib colors(PackImage(firstColors));
+                palette.Reset(DibCreatePalette(colors.Get(), 0));
+                if (palette.Get() == 0)
+                    Fail(frames[0] + ": no palette could be made from its colour table");
+            }
             MapOntoPalette(&image, palette.Get(), frames[i]);
             ++remapped;
         }
