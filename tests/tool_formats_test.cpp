@@ -7,7 +7,10 @@
 
 #include <functional>
 
+#include <zebavi40.h>
+
 #include "support/external_tools.h"
+#include "support/media_files.h"
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
 
@@ -330,7 +333,7 @@ TEST(FramesFormats, BadFramesGiveAnErrorOrACleanFrame) {
          Strf(3, 2, 12, Code("XVID")),
          {{"dc", {1}}},
          1,
-         "compressed as 'XVID' 12-bit (frames and sheet read uncompressed 8, 16, 24 and 32-bit"},
+         "compressed as 'XVID' 12-bit (frames and sheet read uncompressed 1, 4, 8, 16, 24 and 32-bit"},
         // Sizes the file cannot hold are refused before a buffer is made.
         {"32767 x 32767 8-bit in an 8-byte chunk",
          Strf(32767, 32767, 8, 0),
@@ -385,6 +388,93 @@ TEST(FramesFormats, RunLengthFramesWithChangedBytesGiveAnErrorOrACleanFrame) {
         const int status = RunZebavi({"frames", dir.File("in.avi"), dir.File("out")}).status;
         EXPECT_TRUE(status == 0 || status == 1) << "round " << round << ": " << status;
     }
+}
+
+} // namespace
+} // namespace zebavi::test
+
+namespace zebavi::test {
+namespace {
+
+// make --codec rle8: ffmpeg decodes the file to exactly the pixels given,
+// frames reads them back the same, and no chunk passes the encoder's bound.
+TEST(MakeRle8, DecodesToTheStoredPixelsWithinTheBound) {
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    std::vector<std::uint32_t> colors;
+    for (std::uint32_t i = 0; i < 16; ++i)
+        colors.push_back(i * 0x0F0D0B + 0x050301);
+    struct Case {
+        const char* name;
+        int width, height;
+        const char* keyInterval;
+    };
+    for (const Case c : {Case{"33 x 17, key every 3", 33, 17, "3"}, Case{"1 x 5", 1, 5, "30"},
+                         Case{"600 x 3, every frame a key frame", 600, 3, "1"}}) {
+        std::vector<std::string> args = {"make", dir.File("out.avi"), "--codec",
+                                         "rle8", "--key-interval",    c.keyInterval};
+        std::vector<std::uint8_t> expected;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.width * c.height), 2);
+        std::uint32_t noise = 7;
+        for (int f = 0; f < 7; ++f) {
+            if (f == 3) { // noise: literal runs all over
+                for (auto& p : pixels)
+                    p = static_cast<std::uint8_t>((noise = noise * 1103515245u + 12345u) >> 28);
+            } else if (f == 4) { // alternating pixels: the worst for runs
+                for (std::size_t i = 0; i < pixels.size(); ++i)
+                    pixels[i] = static_cast<std::uint8_t>(i % 2 ? 5 : 9);
+            } else if (f != 5) { // a block moves over the picture (frame 5 repeats 4)
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x)
+                        if (x >= f * 4 && x < f * 4 + 6 && y % 3 != 0)
+                            pixels[static_cast<std::size_t>(y * c.width + x)] =
+                                static_cast<std::uint8_t>(10 + f);
+            }
+            const std::string bmp = dir.File("f" + std::to_string(f) + ".bmp");
+            WriteBmp8(bmp, c.width, c.height, colors, pixels);
+            args.push_back(bmp);
+            const auto rgb = ToRgb(colors, pixels);
+            expected.insert(expected.end(), rgb.begin(), rgb.end());
+        }
+        const ToolRun run = RunZebavi(args);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_NE(run.out.find("RLE8 with"), std::string::npos) << run.out;
+        EXPECT_EQ(FfmpegVideoRgb(dir.File("out.avi")).data, expected) << c.name;
+        test::Run("rm -rf " + Quote(dir.File("back")));
+        ASSERT_EQ(RunZebavi({"frames", dir.File("out.avi"), dir.File("back")}).status, 0);
+        EXPECT_EQ(DecodeWrittenFrames(dir.File("back")).data, expected) << c.name;
+
+        MainAVIHeader main{};
+        AVIFILEREC* file = AVIOPEN(dir.File("out.avi").c_str(), MMIO_READ, &main, sizeof main);
+        ASSERT_NE(file, nullptr);
+        const std::uint64_t bound =
+            static_cast<std::uint64_t>(c.height) * (c.width + 2 * ((c.width + 253) / 254) + 3);
+        std::int32_t length = 0;
+        std::uint16_t kind = 0;
+        int chunks = 0;
+        for (std::int32_t n = 0; AVIGETCHUNKINFO(file, 0, n, &length, nullptr, &kind) == 1; ++n) {
+            EXPECT_EQ(kind, AVI_KIND('d', 'c'));
+            EXPECT_LE(static_cast<std::uint64_t>(length), bound) << c.name << " frame " << n;
+            if (n == 5 && c.keyInterval != std::string("1")) {
+                EXPECT_EQ(length, 2) << "a repeat";
+            }
+            ++chunks;
+        }
+        AVICLOSE(file);
+        EXPECT_EQ(chunks, 7);
+    }
+}
+
+TEST(MakeRle8, RefusesTwentyFourBitFrames) {
+    TempDir dir;
+    WriteBmp24(dir.File("a.bmp"), 2, 2, std::vector<std::uint8_t>(12, 9));
+    const ToolRun run =
+        RunZebavi({"make", dir.File("out.avi"), dir.File("a.bmp"), "--codec", "rle8"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--codec rle8 takes frames of 8 bits or fewer"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(RunZebavi({"make", dir.File("out.avi"), dir.File("a.bmp"), "--codec", "xvid"}).status,
+              2);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 // 24-bit). The first 8-bit frame's colour table becomes the stream's; a later
 // frame with another table has its pixels brought onto that palette with the
 // toolkit (nearest colour per table entry, DibMapToPalette). 24-bit frames are
-// written as they are.
+// written as they are. With --codec rle8, frames of 8 bits or fewer are
+// stored as BI_RLE8: a key frame first and every --key-interval frames
+// (default 30), delta frames against the frame before otherwise; a delta
+// larger than its key frame is stored as the key frame.
 #include <cstdio>
 
 #include "commands/command_table.h"
@@ -35,12 +38,22 @@ void MapOntoPalette(Image* image, HPALETTE palette, const std::string& name) {
 }
 
 int RunMake(const std::vector<std::string>& args) {
-    const Arguments a(args, {{"fps", true}, {"audio", true}, {"interleave", false}}, 2,
-                      static_cast<std::size_t>(-1));
+    const Arguments a(args,
+                      {{"fps", true},
+                       {"audio", true},
+                       {"interleave", false},
+                       {"codec", true},
+                       {"key-interval", true}},
+                      2, static_cast<std::size_t>(-1));
     const std::string& out = a.Positional()[0];
     const std::vector<std::string> frames(a.Positional().begin() + 1, a.Positional().end());
     const FrameRate rate = ParseFrameRate(a.Value("fps", "25"));
     const bool interleave = a.Has("interleave");
+    const std::string codec = a.Value("codec", "raw");
+    if (codec != "raw" && codec != "rle8")
+        throw UsageError("--codec is raw or rle8, not '" + codec + "'");
+    const std::uint32_t keyInterval = a.Number("key-interval", 30, 0x7FFFFFFF);
+    if (keyInterval == 0) throw UsageError("--key-interval must be at least 1");
     if (frames.size() > 0x7FFFFFFF) Fail("too many frames");
 
     const bool withAudio = a.Has("audio");
@@ -58,6 +71,13 @@ int RunMake(const std::vector<std::string>& args) {
     video.bitCount = first.bitCount;
     video.colors = first.colors;
     video.frameCount = static_cast<std::uint32_t>(frames.size());
+    if (codec == "rle8") {
+        if (first.bitCount != 8)
+            Fail(frames[0] + ": --codec rle8 takes frames of 8 bits or fewer, this one has " +
+                 std::to_string(first.bitCount));
+        video.codec = VideoCodec::kRle8;
+        video.keyInterval = keyInterval;
+    }
     // The palette later frames are mapped onto: the first frame's colour
     // table, made by the toolkit when a frame first needs it.
     OwnedPalette palette;
@@ -109,6 +129,8 @@ int RunMake(const std::vector<std::string>& args) {
         std::printf(", audio %u Hz %u-bit %u channels", audio.fields.nSamplesPerSec,
                     audio.fields.wBitsPerSample, audio.fields.nChannels);
     if (interleave) std::printf(", interleaved");
+    if (video.codec == VideoCodec::kRle8)
+        std::printf(", RLE8 with %u key frames", writer.KeyFrames());
     if (remapped != 0) std::printf(", %u frames brought onto the first frame's palette", remapped);
     std::printf("\n");
     return 0;
@@ -117,7 +139,11 @@ int RunMake(const std::vector<std::string>& args) {
 } // namespace
 
 constinit const Command kMakeCommand{
-    "make", "OUT.avi FRAME.bmp... [--fps R] [--audio IN.wav] [--interleave]",
-    "build an AVI file from BMP frames and an optional PCM WAV file", RunMake};
+    "make",
+    "OUT.avi FRAME.bmp... [--fps R] [--audio IN.wav] [--interleave] [--codec raw|rle8] "
+    "[--key-interval N]",
+    "build an AVI file from BMP frames (stored as they are, or 8-bit ones run-length encoded) "
+    "and an optional PCM WAV file",
+    RunMake};
 
 } // namespace zebavi::tool

@@ -20,7 +20,9 @@ FrameDecoder::FrameDecoder(const VideoFormat& format)
 
 void FrameDecoder::Decode(const Bytes& chunk, const std::string& where) {
     if (chunk.empty() || format_.coding == FrameCoding::kJpeg) return;
-    if (format_.coding == FrameCoding::kRaw) {
+    const std::uint64_t uncompressed =
+        std::uint64_t{format_.RowBytes()} * static_cast<std::uint64_t>(format_.height);
+    if (format_.coding == FrameCoding::kRaw || chunk.size() == uncompressed) {
         DecodeRaw(chunk, where);
         return;
     }
@@ -32,7 +34,7 @@ void FrameDecoder::Decode(const Bytes& chunk, const std::string& where) {
 
 void FrameDecoder::DecodeRaw(const Bytes& chunk, const std::string& where) {
     const auto rows = static_cast<std::uint64_t>(format_.height);
-    std::uint64_t stride = format_.RowBytes();
+    std::uint64_t stride = format_.RowBytes(); // run-length frames come here uncompressed
     if (format_.packedRows && chunk.size() < stride * rows) stride = format_.PackedRowBytes();
     if (chunk.size() < stride * rows)
         Fail(where + " holds " + std::to_string(chunk.size()) + " bytes, not the " +

@@ -5,6 +5,15 @@
 namespace zebavi::tool {
 namespace {
 
+template <unsigned kBits>
+void WidenIndices(const std::uint8_t* src, std::uint32_t width, std::uint8_t* dst) {
+    constexpr unsigned kPerByte = 8 / kBits, kMask = (1u << kBits) - 1;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        const unsigned shift = 8 - kBits * (x % kPerByte + 1);
+        dst[x] = static_cast<std::uint8_t>(src[x / kPerByte] >> shift & kMask);
+    }
+}
+
 void CopyBytes(const std::uint8_t* src, std::uint32_t width, std::uint8_t* dst) {
     std::memcpy(dst, src, width);
 }
@@ -59,6 +68,10 @@ void FromBgrx(const std::uint8_t* src, std::uint32_t width, std::uint8_t* dst) {
 
 unsigned StoredBits(PixelLayout layout) noexcept {
     switch (layout) {
+    case PixelLayout::kPal1:
+        return 1;
+    case PixelLayout::kPal4:
+        return 4;
     case PixelLayout::kPal8:
     case PixelLayout::kGrey8:
         return 8;
@@ -75,11 +88,15 @@ unsigned StoredBits(PixelLayout layout) noexcept {
 }
 
 std::uint16_t WrittenBits(PixelLayout layout) noexcept {
-    return layout == PixelLayout::kPal8 || layout == PixelLayout::kGrey8 ? 8 : 24;
+    return StoredBits(layout) <= 8 ? 8 : 24;
 }
 
 RowConverter RowConverterFor(PixelLayout layout) noexcept {
     switch (layout) {
+    case PixelLayout::kPal1:
+        return WidenIndices<1>;
+    case PixelLayout::kPal4:
+        return WidenIndices<4>;
     case PixelLayout::kPal8:
     case PixelLayout::kGrey8:
         return CopyBytes;

@@ -2,6 +2,8 @@
 // 24-bit BGR rows, or 8-bit rows of colour-table indices (palette or grey).
 //
 //   layout   stored pixel (little-endian)            written as
+//   kPal1    1 bit, the leftmost pixel highest        8-bit, the stream's table
+//   kPal4    4 bits, the leftmost pixel highest       8-bit, the stream's table
 //   kPal8    1 byte: a colour-table index            8-bit, the stream's table
 //   kGrey8   1 byte: a grey level                    8-bit, a grey table
 //   kBgr24   3 bytes: blue, green, red               24-bit
@@ -20,7 +22,7 @@
 
 namespace zebavi::tool {
 
-enum class PixelLayout { kPal8, kGrey8, kBgr24, kRgb24, kRgb555, kRgb565, kBgrx32 };
+enum class PixelLayout { kPal1, kPal4, kPal8, kGrey8, kBgr24, kRgb24, kRgb555, kRgb565, kBgrx32 };
 
 // Bits of one stored pixel.
 [[nodiscard]] unsigned StoredBits(PixelLayout layout) noexcept;

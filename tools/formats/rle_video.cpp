@@ -136,6 +136,10 @@ void EncodeKey(const std::uint8_t* rows, std::int32_t width, std::int32_t height
     out->push_back(1);
 }
 
+// A key frame, or a delta frame when it is no larger; true for a key frame.
+bool EncodeFrame(const std::uint8_t* rows, const std::uint8_t* previous, std::int32_t width,
+                 std::int32_t height, std::uint32_t rowLength, Bytes* out);
+
 } // namespace
 
 RleDecoded DecodeRle(const std::uint8_t* data, std::size_t size, bool rle4, std::int32_t width,
@@ -207,6 +211,20 @@ std::uint64_t Rle8WorstCase(std::int32_t width, std::int32_t height) noexcept {
 
 bool EncodeRle8(const std::uint8_t* rows, const std::uint8_t* previous, std::int32_t width,
                 std::int32_t height, std::uint32_t rowLength, Bytes* out) {
+    const std::size_t start = out->size();
+    const bool key = EncodeFrame(rows, previous, width, height, rowLength, out);
+    // Codes exactly as long as the uncompressed frame would be read as that
+    // frame uncompressed (video_format.h): an end of row before the end of
+    // the bitmap changes nothing but the length.
+    if (out->size() - start == std::uint64_t{rowLength} * static_cast<std::uint64_t>(height))
+        out->insert(out->end() - 2, {0, 0});
+    return key;
+}
+
+namespace {
+
+bool EncodeFrame(const std::uint8_t* rows, const std::uint8_t* previous, std::int32_t width,
+                 std::int32_t height, std::uint32_t rowLength, Bytes* out) {
     if (previous == nullptr) {
         EncodeKey(rows, width, height, rowLength, out);
         return true;
@@ -248,5 +266,7 @@ bool EncodeRle8(const std::uint8_t* rows, const std::uint8_t* previous, std::int
     out->insert(out->end(), key.begin(), key.end());
     return true;
 }
+
+} // namespace
 
 } // namespace zebavi::tool

@@ -45,7 +45,10 @@ struct RleDecoded {
 // that moves over unchanged pixels, unless that is larger than the key
 // frame; without, a key frame. Each row's encoding is never longer than its
 // pixels as literal runs, so a key frame stays within Rle8WorstCase, and a
-// delta frame within its key frame.
+// delta frame within its key frame. Codes that would be exactly as long as
+// the uncompressed frame (height x rowLength) get an end of row more, so
+// that no reader takes them for the uncompressed frame; that still stays
+// within the bound.
 [[nodiscard]] bool EncodeRle8(const std::uint8_t* rows, const std::uint8_t* previous,
                               std::int32_t width, std::int32_t height, std::uint32_t rowLength,
                               Bytes* out);

@@ -15,7 +15,8 @@ namespace {
 constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 
 constexpr const char* kReadable =
-    "frames and sheet read uncompressed 8, 16, 24 and 32-bit frames (BI_RGB, BI_BITFIELDS), grey "
+    "frames and sheet read uncompressed 1, 4, 8, 16, 24 and 32-bit frames (BI_RGB, BI_BITFIELDS), "
+    "grey "
     "Y800/GREY/Y8, raw BGR/RGB under 24 or 32 'RGB'/'BGR', BI_RLE8, BI_RLE4 and MJPEG";
 
 // A FourCC whose first byte is a bit count and the rest three letters.
@@ -38,6 +39,12 @@ bool UncompressedLayout(std::uint32_t compression, std::uint16_t bits, const Byt
                         PixelLayout* layout, std::string* detail) {
     if (compression == kBiRgb) {
         switch (bits) {
+        case 1:
+            *layout = PixelLayout::kPal1;
+            return true;
+        case 4:
+            *layout = PixelLayout::kPal4;
+            return true;
         case 8:
             *layout = PixelLayout::kPal8;
             return true;
@@ -107,12 +114,12 @@ Bytes StreamColors(const Bytes& strf, const BITMAPINFOHEADER& header) {
 } // namespace
 
 std::uint32_t VideoFormat::RowBytes() const noexcept {
-    const unsigned bits = coding == FrameCoding::kRaw ? StoredBits(layout) : 8;
+    const unsigned bits = StoredBits(layout);
     return (static_cast<std::uint32_t>(width) * bits + 31) / 32 * 4;
 }
 
 std::uint32_t VideoFormat::PackedRowBytes() const noexcept {
-    return static_cast<std::uint32_t>(width) * (StoredBits(layout) / 8);
+    return (static_cast<std::uint32_t>(width) * StoredBits(layout) + 7) / 8;
 }
 
 std::uint16_t VideoFormat::WrittenBits() const noexcept {
@@ -142,6 +149,7 @@ VideoFormat DescribeVideoFormat(const Bytes& strf, const std::string& where) {
             Fail(where + " has " + f.name + " frames (" + kReadable + ")");
         if (header.biHeight < 0) Fail(where + ": run-length frames cannot be top-down");
         f.coding = compression == kBiRle8 ? FrameCoding::kRle8 : FrameCoding::kRle4;
+        f.layout = compression == kBiRle8 ? PixelLayout::kPal8 : PixelLayout::kPal4;
     } else if (FourCCLayout(compression, bits, &f.layout)) {
         f.topDown = true;
         f.packedRows = true;

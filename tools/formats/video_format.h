@@ -2,7 +2,7 @@
 // BITMAPINFOHEADER, bitmap_info.h, and what follows it):
 //
 //   biCompression        biBitCount  rows                    pixels
-//   BI_RGB (0)           8           by biHeight's sign      colour-table indices
+//   BI_RGB (0)           1, 4, 8     by biHeight's sign      colour-table indices
 //   BI_RGB               16          by biHeight's sign      RGB555
 //   BI_RGB               24          by biHeight's sign      BGR
 //   BI_RGB               32          by biHeight's sign      BGRX (X unused)
@@ -15,6 +15,10 @@
 //   32 'R' 'G' 'B'       32          top-down                BGRX
 //   BI_RLE8 (1)          8           bottom-up               run-length codes, rle_video.h
 //   BI_RLE4 (2)          4           bottom-up               run-length codes, 4-bit indices
+//
+// A run-length chunk of exactly the uncompressed frame's size (rows padded
+// to 4 bytes) holds the frame uncompressed: writers store a frame so when
+// its codes would not be smaller, and ffmpeg reads it so.
 //   "MJPG" "mjpg"        any                                 a JPEG file per frame
 //
 // The bit masks of BI_BITFIELDS are the three 32-bit values at offset 40 of
@@ -35,7 +39,7 @@ enum class FrameCoding { kRaw, kRle8, kRle4, kJpeg };
 
 struct VideoFormat {
     FrameCoding coding = FrameCoding::kRaw;
-    PixelLayout layout = PixelLayout::kPal8; // raw frames; RLE frames are kPal8
+    PixelLayout layout = PixelLayout::kPal8; // raw frames; RLE8 kPal8, RLE4 kPal4
     std::string name;                        // "BI_RGB 16-bit (RGB555)"
     std::int32_t width = 0;
     std::int32_t height = 0; // rows
@@ -43,7 +47,7 @@ struct VideoFormat {
     bool packedRows = false; // raw: rows of exactly width pixels are read too
     Bytes colors;            // 8-bit frames: 256 entries (blue, green, red, 0)
 
-    // Stored bytes per row, padded to 4 bytes, and packed to the pixels.
+    // Stored bytes per row (of the layout), padded to 4 bytes, and packed.
     [[nodiscard]] std::uint32_t RowBytes() const noexcept;
     [[nodiscard]] std::uint32_t PackedRowBytes() const noexcept;
     // 8 or 24: the depth of the BMP files a frame becomes.
