@@ -179,7 +179,8 @@ TEST(ZebaviErrors, AudioWritesACompressedStreamAsStored) {
 TEST(ZebaviHelp, EveryCommandDescribesItself) {
     const test::ToolRun overview = test::RunZebavi({"--help"});
     EXPECT_EQ(overview.status, 0);
-    for (const char* command : {"info", "frames", "audio", "make", "retime", "crop", "demo"}) {
+    for (const char* command :
+         {"info", "frames", "audio", "sheet", "make", "retime", "crop", "demo"}) {
         EXPECT_NE(overview.out.find(std::string("  ") + command + " "), std::string::npos)
             << command;
         const test::ToolRun help = test::RunZebavi({command, "--help"});

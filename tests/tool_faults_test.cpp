@@ -94,6 +94,7 @@ TEST(ToolFaults, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
             {"info", special},
             {"frames", special, dir.File("frames")},
             {"audio", special, dir.File("out.wav")},
+            {"sheet", special, dir.File("sheet.bmp")},
             {"retime", special, "--fps", "25"},
             {"make", dir.File("out.avi"), special},
             {"make", dir.File("out.avi"), dir.File("good.bmp"), "--audio", special},
@@ -130,6 +131,7 @@ TEST(ToolFaults, AnOutputThatIsAnInputIsRefusedBeforeWriting) {
         {"make", dir.File("out.avi"), dir.File("a.bmp"), dir.File("a.bmp")}, // fine: no overlap
         {"make", sub + "in.wav", dir.File("a.bmp"), "--audio", dir.File("in.wav")},
         {"audio", dir.File("movie.avi"), sub + "movie.avi"},
+        {"sheet", dir.File("movie.avi"), sub + "movie.avi"},
     };
     for (const auto& args : cases) {
         const ToolRun run = RunZebavi(args);
@@ -173,7 +175,7 @@ TEST(ToolFaults, AStreamRefusedAfterOpeningClosesTheFile) {
     ASSERT_NE(strf, std::string::npos);
     file.data[strf + 6] = 0x20; // size 0x200028
     WriteFile(dir.File("in.avi"), file);
-    for (const char* command : {"info", "frames", "audio"}) {
+    for (const char* command : {"info", "frames", "audio", "sheet"}) {
         std::vector<std::string> args = {command, dir.File("in.avi")};
         if (args[0] != "info") args.push_back(dir.File("out"));
         const ToolRun run = RunZebavi(args);
@@ -196,7 +198,7 @@ TEST(ToolFaults, AnUnfinishedFileNamesTheRepairCommand) {
         for (int i = 0; i < 4; ++i)
             file.data[static_cast<std::size_t>(at + i)] = 0;
     WriteFile(dir.File("unfinished.avi"), file);
-    for (const char* command : {"info", "frames", "audio"}) {
+    for (const char* command : {"info", "frames", "audio", "sheet"}) {
         std::vector<std::string> args = {command, dir.File("unfinished.avi")};
         if (args[0] != "info") args.push_back(dir.File("out"));
         const ToolRun run = RunZebavi(args);

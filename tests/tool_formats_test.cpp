@@ -333,7 +333,8 @@ TEST(FramesFormats, BadFramesGiveAnErrorOrACleanFrame) {
          Strf(3, 2, 12, Code("XVID")),
          {{"dc", {1}}},
          1,
-         "compressed as 'XVID' 12-bit (frames and sheet read uncompressed 1, 4, 8, 16, 24 and 32-bit"},
+         "compressed as 'XVID' 12-bit (frames and sheet read uncompressed 1, 4, 8, 16, 24 and "
+         "32-bit"},
         // Sizes the file cannot hold are refused before a buffer is made.
         {"32767 x 32767 8-bit in an 8-byte chunk",
          Strf(32767, 32767, 8, 0),
@@ -402,8 +403,8 @@ TEST(MakeRle8, DecodesToTheStoredPixelsWithinTheBound) {
     if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     TempDir dir;
     std::vector<std::uint32_t> colors;
-    for (std::uint32_t i = 0; i < 16; ++i)
-        colors.push_back(i * 0x0F0D0B + 0x050301);
+    for (std::uint32_t i = 0; i < 20; ++i) // pixels take the values 2 to 16
+        colors.push_back(i * 0x0B0907 + 0x050301);
     struct Case {
         const char* name;
         int width, height;

@@ -48,19 +48,13 @@ int RunFrames(const std::vector<std::string>& args) {
     const bool jpeg = format.coding == FrameCoding::kJpeg;
 
     const std::vector<ChunkInfo> chunks = avi.Chunks(stream.number);
-    std::uint64_t largest = 0, all = 0;
-    std::uint32_t frameTotal = 0;
-    for (const ChunkInfo& c : chunks) {
-        const auto length = static_cast<std::uint64_t>(c.length < 0 ? 0 : c.length);
-        largest = std::max(largest, length);
-        all += length;
-        if (c.kind != kKindPaletteChange) ++frameTotal;
-    }
+    const VideoChunkTotals totals = SumVideoChunks(chunks);
+    const std::uint32_t frameTotal = totals.frames;
     if (first >= frameTotal)
         Fail(where + " has " + std::to_string(frameTotal) + " frames; there is no frame " +
              std::to_string(first));
     // Before the picture is made: its size is the format's, not the file's.
-    CheckFrameFitsChunks(format, largest, all, where);
+    CheckFrameFitsChunks(format, totals.largest, totals.bytes, where);
     FrameDecoder decoder(format);
     const std::uint32_t last = first + std::min(count, frameTotal - first); // one past
     EnsureFolder(dir);

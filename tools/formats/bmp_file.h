@@ -43,6 +43,9 @@ struct Image {
     [[nodiscard]] std::uint8_t* Row(std::int32_t y) noexcept {
         return rows.data() + static_cast<std::size_t>(height - 1 - y) * RowLength();
     }
+    [[nodiscard]] const std::uint8_t* Row(std::int32_t y) const noexcept {
+        return rows.data() + static_cast<std::size_t>(height - 1 - y) * RowLength();
+    }
 };
 
 // The images the tool reads and writes, as BMP files and as frames: sides of

@@ -35,6 +35,17 @@ constexpr std::int32_t kMaxChunkSize = 1 << 28;
 
 } // namespace
 
+VideoChunkTotals SumVideoChunks(const std::vector<ChunkInfo>& chunks) noexcept {
+    VideoChunkTotals totals;
+    for (const ChunkInfo& c : chunks) {
+        const auto length = static_cast<std::uint64_t>(c.length < 0 ? 0 : c.length);
+        totals.largest = length > totals.largest ? length : totals.largest;
+        totals.bytes += length;
+        if (c.kind != kKindPaletteChange) ++totals.frames;
+    }
+    return totals;
+}
+
 void AviReader::RecordCloser::operator()(AVIFILEREC* file) const noexcept {
     AVICLOSE(file);
 }

@@ -32,6 +32,15 @@ struct ChunkInfo {
     std::uint16_t kind = 0;
 };
 
+// What a video stream's chunks add up to: the largest, all their bytes, and
+// the frames (the chunks other than palette changes).
+struct VideoChunkTotals {
+    std::uint64_t largest = 0;
+    std::uint64_t bytes = 0;
+    std::uint32_t frames = 0;
+};
+[[nodiscard]] VideoChunkTotals SumVideoChunks(const std::vector<ChunkInfo>& chunks) noexcept;
+
 class AviReader {
   public:
     // Opens the file (MMIO_READ, or MMIO_READWRITE for in-place updates);
