@@ -222,6 +222,21 @@ TEST(FramesFormats, FilesOfFfmpegAndMencoder) {
 namespace zebavi::test {
 namespace {
 
+// GStreamer's grey and 32-bit raw files (avimux writes Y800 and BI_RGB 32).
+TEST(FramesFormats, FilesOfGStreamer) {
+    if (!HaveTool("ffmpeg") || !HaveTool("gst-launch-1.0")) GTEST_SKIP() << "no GStreamer";
+    TempDir dir;
+    for (const char* format : {"GRAY8", "BGRx"}) {
+        const std::string avi = dir.File(std::string(format) + ".avi");
+        ASSERT_TRUE(test::Run(
+            "gst-launch-1.0 -q videotestsrc num-buffers=3 pattern=ball ! "
+            "video/x-raw,format=" +
+            std::string(format) +
+            ",width=35,height=19,framerate=5/1 ! avimux ! filesink location=" + Quote(avi)));
+        ExpectFramesAsFfmpeg(dir, ReadFile(avi), format, 3);
+    }
+}
+
 // A colour table of `count` distinct colours.
 Bytes Palette(int count) {
     Bytes b;
