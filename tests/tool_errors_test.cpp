@@ -162,23 +162,25 @@ TEST(ZebaviErrors, BitmapsAndWavesWithChangedBytesAreReadOrRefused) {
     }
 }
 
-TEST(ZebaviErrors, AudioRefusesACompressedStream) {
+// A compressed stream is written as it is stored, with its own format tag.
+TEST(ZebaviErrors, AudioWritesACompressedStreamAsStored) {
     if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     test::TempDir dir;
     ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i sine=duration=0.5 -c:a adpcm_ima_wav -y " +
                           test::Quote(dir.File("adpcm.avi"))));
     const test::ToolRun run =
         test::RunZebavi({"audio", dir.File("adpcm.avi"), dir.File("out.wav")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("is not PCM audio (format 17, IMA ADPCM)"), std::string::npos)
-        << run.err;
-    EXPECT_EQ(test::FilesIn(dir.path()), std::vector<std::string>{"adpcm.avi"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("bytes of IMA ADPCM audio (1 channels, 44100 Hz)"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(test::ReadFile(dir.File("out.wav")).data.at(20), 17) << "the format tag";
 }
 
 TEST(ZebaviHelp, EveryCommandDescribesItself) {
     const test::ToolRun overview = test::RunZebavi({"--help"});
     EXPECT_EQ(overview.status, 0);
-    for (const char* command : {"info", "frames", "audio", "make", "retime", "crop", "demo"}) {
+    for (const char* command :
+         {"info", "frames", "audio", "sheet", "make", "retime", "crop", "demo"}) {
         EXPECT_NE(overview.out.find(std::string("  ") + command + " "), std::string::npos)
             << command;
         const test::ToolRun help = test::RunZebavi({command, "--help"});

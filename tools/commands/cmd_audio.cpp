@@ -1,24 +1,62 @@
 // The audio command; its usage and summary are in kAudioCommand at the end.
 //
-// Writes the "wb" chunks of a PCM audio stream, in index order, as the data
-// of a WAV file whose format chunk is the stream's format.
+// Writes the "wb" chunks of an audio stream, in index order and as they are
+// stored, as the data of a WAV file whose format chunk is the stream's own
+// format record (formats/wave_format.h): PCM of any width and channel count,
+// IEEE float, mu-law, A-law, ADPCM with its block layout, or any other tag.
+// An output named .mp3/.mp2/.mpa (MPEG audio) or .ac3 (AC-3) gets the
+// chunks alone: the elementary stream. A chunk that cannot be read (a file
+// cut short) ends the output after the whole chunks before it, with a
+// warning.
 #include <cstdio>
+#include <memory>
 
 #include "commands/command_table.h"
 #include "formats/wav_file.h"
+#include "formats/wave_format.h"
 #include "movies/avi_reader.h"
 #include "support/arguments.h"
+#include "support/atomic_output.h"
+#include "support/file_checks.h"
 #include "support/progress.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
 namespace {
 
+// The output: a WAV file, or an elementary stream's bytes alone.
+class AudioSink {
+  public:
+    AudioSink(const std::string& path, AudioFile kind, const Bytes& format) {
+        if (kind == AudioFile::kWav)
+            wav_ = std::make_unique<WavWriter>(path, format);
+        else
+            raw_ = std::make_unique<AtomicOutput>(path);
+    }
+    void Append(const Bytes& data) {
+        if (wav_)
+            wav_->Append(data.data(), data.size());
+        else
+            raw_->Write(data.data(), data.size());
+    }
+    void Finish() {
+        if (wav_)
+            wav_->Finish();
+        else
+            raw_->Commit();
+    }
+
+  private:
+    std::unique_ptr<WavWriter> wav_;
+    std::unique_ptr<AtomicOutput> raw_;
+};
+
 int RunAudio(const std::vector<std::string>& args) {
     const Arguments a(args, {{"stream", true}}, 2, 2);
     const std::string& path = a.Positional()[0];
     const std::string& out = a.Positional()[1];
 
+    RefuseOutputOverInputs(out, {path});
     const AviReader avi(path);
     const StreamDescription& stream =
         avi.StreamOfType(MakeFourCC("auds"), a.Has("stream"), a.Number("stream", 0, 99));
@@ -26,43 +64,55 @@ int RunAudio(const std::vector<std::string>& args) {
     WaveFormat wave;
     if (!DecodeWaveFormat(stream.format.data(), stream.format.size(), &wave))
         Fail(where + " has no WAVEFORMATEX");
-    if (!wave.isPcm) {
-        const std::string name = WaveFormatName(wave.wFormatTag);
-        Fail(where + " is not PCM audio (format " + std::to_string(wave.wFormatTag) +
-             (name.empty() ? "" : ", " + name) + ")");
-    }
-    // PCM's format is its first 16 bytes; the extensible one carries cbSize
-    // more after 18.
-    Bytes format(stream.format.begin(), stream.format.begin() + 16);
-    if (wave.wFormatTag == WAVE_FORMAT_EXTENSIBLE)
-        format.assign(stream.format.begin(),
-                      stream.format.begin() + 18 + GetLE16(&stream.format[16]));
+    const AudioFile kind = AudioFileFor(out);
+    Bytes format;
+    if (kind == AudioFile::kWav)
+        format = WavFormatRecord(stream.format, wave, where);
+    else
+        CheckElementaryStream(kind, wave, where);
 
     const std::vector<ChunkInfo> chunks = avi.Chunks(stream.number);
-    WavWriter writer(out, format);
+    AudioSink sink(out, kind, format);
     Progress progress("audio", chunks.size());
     Bytes data;
-    std::uint64_t total = 0;
+    std::uint64_t total = 0, written = 0;
     for (std::size_t n = 0; n < chunks.size(); ++n) {
         if (chunks[n].kind != kKindWave) continue;
-        avi.ReadChunk(stream.number, static_cast<std::int32_t>(n), chunks[n], &data);
-        writer.Append(data.data(), data.size());
+        if (!avi.TryReadChunk(stream.number, static_cast<std::int32_t>(n), chunks[n], &data)) {
+            progress.Done();
+            std::fprintf(stderr,
+                         "zebavi: warning: %s: chunk %zu is cut short or damaged; the %llu whole "
+                         "chunks before it are written\n",
+                         where.c_str(), n, static_cast<unsigned long long>(written));
+            break;
+        }
+        sink.Append(data);
         total += data.size();
+        ++written;
         progress.Update(n + 1);
     }
     progress.Done();
-    writer.Finish();
-    std::printf(
-        "wrote %llu bytes of audio (%llu samples, %u channels, %u Hz) to %s\n",
-        static_cast<unsigned long long>(total),
-        static_cast<unsigned long long>(wave.nBlockAlign == 0 ? 0 : total / wave.nBlockAlign),
-        wave.nChannels, wave.nSamplesPerSec, out.c_str());
+    sink.Finish();
+    if (wave.isPcm)
+        std::printf(
+            "wrote %llu bytes of audio (%llu samples, %u channels, %u Hz) to %s\n",
+            static_cast<unsigned long long>(total),
+            static_cast<unsigned long long>(wave.nBlockAlign == 0 ? 0 : total / wave.nBlockAlign),
+            wave.nChannels, wave.nSamplesPerSec, out.c_str());
+    else
+        std::printf("wrote %llu bytes of %s audio (%u channels, %u Hz) to %s\n",
+                    static_cast<unsigned long long>(total),
+                    WaveFormatLabel(wave.wFormatTag).c_str(), wave.nChannels, wave.nSamplesPerSec,
+                    out.c_str());
     return 0;
 }
 
 } // namespace
 
-constinit const Command kAudioCommand{"audio", "FILE OUT.wav [--stream N]",
-                                      "write a PCM audio stream as a WAV file", RunAudio};
+constinit const Command kAudioCommand{
+    "audio", "FILE OUT.wav|OUT.mp3|OUT.ac3 [--stream N]",
+    "write an audio stream as a WAV file (PCM, float, mu-law, A-law, ADPCM, any format) or "
+    "MPEG audio / AC-3 as its elementary stream",
+    RunAudio};
 
 } // namespace zebavi::tool

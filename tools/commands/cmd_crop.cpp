@@ -23,6 +23,9 @@ int RunCrop(const std::vector<std::string>& args) {
     if (source.bitCount != 8)
         Fail(in + ": crop needs a bitmap of 8 bits or fewer, this one has " +
              std::to_string(source.bitCount));
+    if (source.width > kMaxToolkitWidth)
+        Fail(in + ": crop takes bitmaps up to " + std::to_string(kMaxToolkitWidth) +
+             " pixels wide (the toolkit's rows), this one is " + std::to_string(source.width));
 
     const OwnedDib dib(PackImage(source));
     const bool occupied = DibIsOccupied(dib.Get()) == 1;

@@ -182,7 +182,7 @@ int RunDemo(const std::vector<std::string>& args) {
 
     AtomicOutput output(out);
     {
-        MovieWriter writer(output.TempPath(), kRate, video, &tone, true);
+        MovieWriter writer(output, kRate, video, &tone, true);
         Progress progress("demo", kFrames);
         Image frame;
         for (std::uint32_t f = 0; f < kFrames; ++f) {

@@ -4,7 +4,10 @@
 // 24-bit). The first 8-bit frame's colour table becomes the stream's; a later
 // frame with another table has its pixels brought onto that palette with the
 // toolkit (nearest colour per table entry, DibMapToPalette). 24-bit frames are
-// written as they are.
+// written as they are. With --codec rle8, frames of 8 bits or fewer are
+// stored as BI_RLE8: a key frame first and every --key-interval frames
+// (default 30), delta frames against the frame before otherwise; a delta
+// larger than its key frame is stored as the key frame.
 #include <cstdio>
 
 #include "commands/command_table.h"
@@ -13,6 +16,7 @@
 #include "movies/movie_writer.h"
 #include "support/arguments.h"
 #include "support/atomic_output.h"
+#include "support/file_checks.h"
 #include "support/frame_rate.h"
 #include "support/progress.h"
 #include "support/tool_error.h"
@@ -34,16 +38,30 @@ void MapOntoPalette(Image* image, HPALETTE palette, const std::string& name) {
 }
 
 int RunMake(const std::vector<std::string>& args) {
-    const Arguments a(args, {{"fps", true}, {"audio", true}, {"interleave", false}}, 2,
-                      static_cast<std::size_t>(-1));
+    const Arguments a(args,
+                      {{"fps", true},
+                       {"audio", true},
+                       {"interleave", false},
+                       {"codec", true},
+                       {"key-interval", true}},
+                      2, static_cast<std::size_t>(-1));
     const std::string& out = a.Positional()[0];
     const std::vector<std::string> frames(a.Positional().begin() + 1, a.Positional().end());
     const FrameRate rate = ParseFrameRate(a.Value("fps", "25"));
     const bool interleave = a.Has("interleave");
+    const std::string codec = a.Value("codec", "raw");
+    if (codec != "raw" && codec != "rle8")
+        throw UsageError("--codec is raw or rle8, not '" + codec + "'");
+    const std::uint32_t keyInterval = a.Number("key-interval", 30, 0x7FFFFFFF);
+    if (keyInterval == 0) throw UsageError("--key-interval must be at least 1");
     if (frames.size() > 0x7FFFFFFF) Fail("too many frames");
 
-    WavAudio audio;
     const bool withAudio = a.Has("audio");
+    std::vector<std::string> inputs = frames;
+    if (withAudio) inputs.push_back(a.Value("audio", ""));
+    RefuseOutputOverInputs(out, inputs);
+
+    WavAudio audio;
     if (withAudio) audio = ReadWavFile(a.Value("audio", ""));
 
     Image first = ReadBmpFile(frames[0]);
@@ -53,17 +71,28 @@ int RunMake(const std::vector<std::string>& args) {
     video.bitCount = first.bitCount;
     video.colors = first.colors;
     video.frameCount = static_cast<std::uint32_t>(frames.size());
-    // The palette later frames are mapped onto: the first frame's colour table.
-    OwnedPalette palette;
-    if (first.bitCount == 8) {
-        const OwnedDib firstDib(PackImage(first));
-        palette.Reset(DibCreatePalette(firstDib.Get(), 0));
-        if (palette.Get() == 0)
-            Fail(frames[0] + ": no palette could be made from its colour table");
+    if (codec == "rle8") {
+        if (first.bitCount != 8)
+            Fail(frames[0] + ": --codec rle8 takes frames of 8 bits or fewer, this one has " +
+                 std::to_string(first.bitCount));
+        video.codec = VideoCodec::kRle8;
+        video.keyInterval = keyInterval;
     }
+    // The palette later frames are mapped onto: the first frame's colour
+    // table, made by the toolkit when a frame first needs it.
+    OwnedPalette palette;
+    const Image firstColors = [&] {
+        Image i;
+        i.width = 1;
+        i.height = 1;
+        i.bitCount = 8;
+        i.colors = first.colors;
+        i.rows.assign(4, 0);
+        return i;
+    }();
 
     AtomicOutput output(out);
-    MovieWriter writer(output.TempPath(), rate, video, withAudio ? &audio : nullptr, interleave);
+    MovieWriter writer(output, rate, video, withAudio ? &audio : nullptr, interleave);
     Progress progress("make", frames.size());
     std::uint32_t remapped = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -74,6 +103,16 @@ int RunMake(const std::vector<std::string>& args) {
                  std::to_string(video.width) + "x" + std::to_string(video.height) + " " +
                  std::to_string(video.bitCount) + "-bit");
         if (image.bitCount == 8 && image.colors != video.colors) {
+            if (image.width > kMaxToolkitWidth)
+                Fail(frames[i] + ": its colour table is not the first frame's, and bringing it " +
+                     "onto that palette takes the toolkit, which takes frames up to " +
+                     std::to_string(kMaxToolkitWidth) + " pixels wide");
+            if (palette.Get() == 0) {
+                const OwnedDib colors(PackImage(firstColors));
+                palette.Reset(DibCreatePalette(colors.Get(), 0));
+                if (palette.Get() == 0)
+                    Fail(frames[0] + ": no palette could be made from its colour table");
+            }
             MapOntoPalette(&image, palette.Get(), frames[i]);
             ++remapped;
         }
@@ -90,6 +129,8 @@ int RunMake(const std::vector<std::string>& args) {
         std::printf(", audio %u Hz %u-bit %u channels", audio.fields.nSamplesPerSec,
                     audio.fields.wBitsPerSample, audio.fields.nChannels);
     if (interleave) std::printf(", interleaved");
+    if (video.codec == VideoCodec::kRle8)
+        std::printf(", RLE8 with %u key frames", writer.KeyFrames());
     if (remapped != 0) std::printf(", %u frames brought onto the first frame's palette", remapped);
     std::printf("\n");
     return 0;
@@ -98,7 +139,11 @@ int RunMake(const std::vector<std::string>& args) {
 } // namespace
 
 constinit const Command kMakeCommand{
-    "make", "OUT.avi FRAME.bmp... [--fps R] [--audio IN.wav] [--interleave]",
-    "build an AVI file from BMP frames and an optional PCM WAV file", RunMake};
+    "make",
+    "OUT.avi FRAME.bmp... [--fps R] [--audio IN.wav] [--interleave] [--codec raw|rle8] "
+    "[--key-interval N]",
+    "build an AVI file from BMP frames (stored as they are, or 8-bit ones run-length encoded) "
+    "and an optional PCM WAV file",
+    RunMake};
 
 } // namespace zebavi::tool

@@ -4,7 +4,7 @@ namespace zebavi::tool {
 namespace {
 
 constexpr const Command* kCommands[] = {
-    &kInfoCommand,   &kFramesCommand, &kAudioCommand, &kMakeCommand,
+    &kInfoCommand,   &kFramesCommand, &kAudioCommand, &kSheetCommand,  &kMakeCommand,
     &kRetimeCommand, &kCropCommand,   &kDemoCommand,  &kRepairCommand,
 };
 

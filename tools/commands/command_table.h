@@ -21,6 +21,7 @@ struct Command {
 extern const Command kInfoCommand;
 extern const Command kFramesCommand;
 extern const Command kAudioCommand;
+extern const Command kSheetCommand;
 extern const Command kMakeCommand;
 extern const Command kRetimeCommand;
 extern const Command kCropCommand;

@@ -11,6 +11,7 @@
 #include "formats/json_value.h"
 #include "formats/json_writer.h"
 #include "movies/avi_reader.h"
+#include "movies/display_chunks.h"
 
 namespace zebavi::tool {
 namespace {
@@ -75,7 +76,12 @@ J MainHeaderFields(const MainAVIHeader& m) {
 J BitmapFields(const BITMAPINFOHEADER& b) {
     J o = J::Object();
     o.Add("width", J::Int(b.biWidth));
-    o.Add("height", J::Int(b.biHeight));
+    // biHeight's magnitude is the row count and its sign the row order; the
+    // magnitude of -2^31 is 2^31, computed unsigned.
+    const auto raw = static_cast<std::uint32_t>(b.biHeight);
+    o.Add("height", J::Uint(b.biHeight < 0 ? 0u - raw : raw));
+    o.Add("top_down", J::Bool(b.biHeight < 0));
+    o.Add("bi_height", J::Int(b.biHeight));
     o.Add("bit_count", J::Uint(b.biBitCount));
     o.Add("compression", J::String(CompressionName(b.biCompression)));
     o.Add("size_image", J::Uint(b.biSizeImage));
@@ -158,17 +164,16 @@ J StreamFields(const AviReader& avi, const StreamDescription& stream) {
     return o;
 }
 
+// The display chunks as AVIGETDISPCHUNKINFO numbers them (16 bits), read in
+// one walk (movies/display_chunks.h) rather than one call per number.
 J DisplayChunkFields(const AviReader& avi) {
     J chunks = J::Array();
-    for (unsigned n = 0; n < 65535; ++n) {
-        std::int32_t size = 0;
-        std::uint8_t type[4] = {};
-        if (AVIGETDISPCHUNKINFO(avi.Record(), static_cast<std::uint16_t>(n), &size, type) != 1)
-            break;
+    const std::vector<DisplayChunk> found = ReadDisplayChunks(avi.Path(), 65535);
+    for (std::size_t n = 0; n < found.size(); ++n) {
         J o = J::Object();
         o.Add("number", J::Uint(n));
-        o.Add("type", J::String(FourCCText(GetLE32(type))));
-        o.Add("size", J::Int(size));
+        o.Add("type", J::String(FourCCText(found[n].type)));
+        o.Add("size", J::Int(found[n].size));
         chunks.Push(std::move(o));
     }
     return chunks;
@@ -211,15 +216,9 @@ void PrintStreamText(const J& s, std::FILE* out) {
                  U(s, "sample_size"));
     if (s.Has("bitmap")) {
         const J& b = s["bitmap"];
-        // biHeight as a 32-bit value: its rows are its magnitude, and
-        // -2^31 stays itself, as 32-bit negation leaves it.
-        const auto height = static_cast<std::int32_t>(I(b, "height"));
-        const auto rows = height < 0
-                              ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(height))
-                              : height;
-        std::fprintf(out, "    format: BITMAPINFOHEADER %lldx%d%s, %llu bits, %s, %llu colours\n",
-                     I(b, "width"), rows, height < 0 ? " (top-down)" : "", U(b, "bit_count"),
-                     S(b, "compression"), U(b, "colors"));
+        std::fprintf(out, "    format: BITMAPINFOHEADER %lldx%llu%s, %llu bits, %s, %llu colours\n",
+                     I(b, "width"), U(b, "height"), b["top_down"].AsUint() ? " (top-down)" : "",
+                     U(b, "bit_count"), S(b, "compression"), U(b, "colors"));
     } else if (s.Has("wave")) {
         const J& w = s["wave"];
         const std::string& name = w["format_name"].AsString();

@@ -42,6 +42,7 @@ struct WaveFormat {
 // Chunk kinds, the last two characters of a movie chunk's id ("00db"): the
 // tool's frames, palette changes and audio.
 inline constexpr std::uint16_t kKindDib = AVI_KIND('d', 'b');
+inline constexpr std::uint16_t kKindCompressed = AVI_KIND('d', 'c');
 inline constexpr std::uint16_t kKindPaletteChange = AVI_KIND('p', 'c');
 inline constexpr std::uint16_t kKindWave = AVI_KIND('w', 'b');
 

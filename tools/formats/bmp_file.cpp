@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "formats/bitmap_info.h"
-#include "formats/bmp_rle.h"
+#include "formats/pixel_formats.h"
+#include "formats/rle_video.h"
 #include "support/atomic_output.h"
 #include "support/file_bytes.h"
 #include "support/tool_error.h"
@@ -12,19 +13,8 @@ namespace zebavi::tool {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::uint64_t kMaxBmpFileSize = std::uint64_t{1} << 30;
-
-// Widens row `src` of 1 or 4 bits to one byte per pixel.
-void WidenRow(const std::uint8_t* src, std::uint16_t bitCount, std::int32_t width,
-              std::uint8_t* dst) {
-    const unsigned perByte = 8 / bitCount;
-    const unsigned mask = (1u << bitCount) - 1;
-    for (std::int32_t x = 0; x < width; ++x) {
-        const unsigned shift = 8 - bitCount * (static_cast<unsigned>(x) % perByte + 1);
-        dst[x] =
-            static_cast<std::uint8_t>((src[static_cast<unsigned>(x) / perByte] >> shift) & mask);
-    }
-}
+// The file headers, a colour table of 256 entries and the pixel rows.
+constexpr std::uint64_t kMaxBmpFileSize = 14 + 124 + 1024 + kMaxImageBytes;
 
 } // namespace
 
@@ -58,6 +48,12 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
              std::to_string(rawHeight));
     const bool topDown = rawHeight < 0;
     const std::int32_t height = topDown ? -rawHeight : rawHeight;
+    const std::uint64_t rowsBytes =
+        std::uint64_t{Image::RowLengthFor(width, bitCount == 24 ? 24 : 8)} *
+        static_cast<std::uint64_t>(height);
+    if (rowsBytes > kMaxImageBytes)
+        Fail(name + ": the BMP is " + std::to_string(width) + "x" + std::to_string(height) +
+             ", more than the 1 GiB of pixels the tool reads");
 
     Image image;
     image.width = width;
@@ -84,8 +80,11 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
     if (rle) {
         if (pixelOffset > file.size()) Fail(name + ": the pixel rows are cut short");
         image.rows.assign(std::size_t{dstRow} * static_cast<std::size_t>(height), 0);
-        if (!DecodeBmpRle(&file[pixelOffset], file.size() - pixelOffset, compression == 2, width,
-                          height, dstRow, image.rows.data()))
+        // Cut short after a whole row, the rows decoded stand.
+        const RleDecoded decoded =
+            DecodeRle(&file[pixelOffset], file.size() - pixelOffset, compression == 2, width,
+                      height, dstRow, image.rows.data());
+        if (decoded.damaged || !(decoded.endMark || decoded.pastFirstRow))
             Fail(name + ": the run-length encoded pixels are damaged");
         return image;
     }
@@ -96,16 +95,17 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
         Fail(name + ": the pixel rows are cut short");
 
     image.rows.assign(std::size_t{dstRow} * static_cast<std::size_t>(height), 0);
+    const RowConverter convert = RowConverterFor(bitCount == 1   ? PixelLayout::kPal1
+                                                 : bitCount == 4 ? PixelLayout::kPal4
+                                                 : bitCount == 8 ? PixelLayout::kPal8
+                                                                 : PixelLayout::kBgr24);
     for (std::int32_t stored = 0; stored < height; ++stored) {
         const std::uint8_t* src = &file[pixelOffset + static_cast<std::size_t>(stored) * srcRow];
         // Stored row `stored` is the bottom-up row of the same number unless
         // the file stores its rows top-down.
         const std::int32_t bottomUp = topDown ? height - 1 - stored : stored;
         std::uint8_t* dst = image.rows.data() + static_cast<std::size_t>(bottomUp) * dstRow;
-        if (bitCount < 8)
-            WidenRow(src, bitCount, width, dst);
-        else
-            std::memcpy(dst, src, static_cast<std::size_t>(srcRow));
+        convert(src, static_cast<std::uint32_t>(width), dst);
     }
     return image;
 }

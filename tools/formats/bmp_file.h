@@ -11,7 +11,7 @@
 //       22     4  biHeight: rows bottom-up, or top-down when negative
 //       26     2  biPlanes
 //       28     2  biBitCount: 1, 4, 8 or 24 are read
-//       30     4  biCompression: BI_RGB (0), BI_RLE8 (1) or BI_RLE4 (2); see bmp_rle.h
+//       30     4  biCompression: BI_RGB (0), BI_RLE8 (1) or BI_RLE4 (2); see rle_video.h
 //       34..  45  biSizeImage, resolution
 //       46     4  biClrUsed
 //       50     4  biClrImportant
@@ -43,11 +43,20 @@ struct Image {
     [[nodiscard]] std::uint8_t* Row(std::int32_t y) noexcept {
         return rows.data() + static_cast<std::size_t>(height - 1 - y) * RowLength();
     }
+    [[nodiscard]] const std::uint8_t* Row(std::int32_t y) const noexcept {
+        return rows.data() + static_cast<std::size_t>(height - 1 - y) * RowLength();
+    }
 };
 
-// Widths and heights the tool accepts: AVI frame rectangles are 16-bit, and
-// the toolkit's 16-bit row arithmetic ends at 8188 pixels of 8 bits.
-inline constexpr std::int32_t kMaxImageSide = 8188;
+// The images the tool reads and writes, as BMP files and as frames: sides of
+// up to 32767 pixels (AVI frame rectangles are 16-bit) and up to 1 GiB of
+// pixel rows, so that what "frames" writes "make" reads. The toolkit's
+// 16-bit row arithmetic ends at 8188 pixels of 8 bits: the commands that
+// hand an image to it (crop, make bringing a frame onto the first frame's
+// palette) refuse wider ones.
+inline constexpr std::int32_t kMaxImageSide = 32767;
+inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 30;
+inline constexpr std::int32_t kMaxToolkitWidth = 8188;
 
 // Reads a BMP file; throws ToolError naming the file when it is not a BMP
 // file of a kind listed above (the message names an unsupported depth or

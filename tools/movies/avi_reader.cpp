@@ -1,9 +1,8 @@
 #include "movies/avi_reader.h"
 
-#include <cerrno>
-#include <cstring>
-
+#include "support/bytes.h"
 #include "support/file_bytes.h"
+#include "support/file_checks.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -18,22 +17,52 @@ constexpr std::int32_t kMaxFormatSize = 1 << 20;
 // (8188 x 32767 bytes) and than any sane compressed one.
 constexpr std::int32_t kMaxChunkSize = 1 << 28;
 
+// Why AVIOPEN refused a file: a RIFF "AVI " form whose size is still 0 or
+// reaches past the end of the file is one whose writer stopped before closing
+// it (or a copy cut short), which the repair command mends.
+[[noreturn]] void FailToOpen(const std::string& path, bool writable) {
+    std::uint64_t fileSize = 0;
+    const Bytes start = ReadFilePrefix(path, 12, &fileSize);
+    if (start.size() == 12 && IsFourCC(&start[0], MakeFourCC("RIFF")) &&
+        IsFourCC(&start[8], MakeFourCC("AVI "))) {
+        const std::uint32_t formSize = GetLE32(&start[4]);
+        if (formSize == 0 || formSize > fileSize - 8)
+            Fail(path + ": the file is unfinished (its writer stopped before closing it) or cut " +
+                 "short; 'zebavi repair " + path + "' mends it");
+    }
+    Fail(path + ": not an AVI file, or it cannot be opened" + (writable ? " for writing" : ""));
+}
+
 } // namespace
 
-AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
-    if (!PathExists(path)) Fail(path + ": " + std::strerror(ENOENT));
-    file_ = AVIOPEN(path.c_str(), writable ? MMIO_READWRITE : MMIO_READ, &main_,
-                    static_cast<std::int32_t>(sizeof main_));
-    if (file_ == nullptr || file_ == AVIOPEN_DELETED) {
-        file_ = nullptr;
-        Fail(path + ": not an AVI file, or it cannot be opened" + (writable ? " for writing" : ""));
+VideoChunkTotals SumVideoChunks(const std::vector<ChunkInfo>& chunks) noexcept {
+    VideoChunkTotals totals;
+    for (const ChunkInfo& c : chunks) {
+        const auto length = static_cast<std::uint64_t>(c.length < 0 ? 0 : c.length);
+        totals.largest = length > totals.largest ? length : totals.largest;
+        totals.bytes += length;
+        if (c.kind != kKindPaletteChange) ++totals.frames;
     }
+    return totals;
+}
+
+void AviReader::RecordCloser::operator()(AVIFILEREC* file) const noexcept {
+    AVICLOSE(file);
+}
+
+AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
+    RequireRegularFile(path);
+    AVIFILEREC* const opened = AVIOPEN(path.c_str(), writable ? MMIO_READWRITE : MMIO_READ, &main_,
+                                       static_cast<std::int32_t>(sizeof main_));
+    if (opened == nullptr || opened == AVIOPEN_DELETED) FailToOpen(path, writable);
+    // Held from here on, so that a stream refused below still closes the record.
+    file_.reset(opened);
     for (unsigned n = 0; n < kMaxStreams; ++n) {
         StreamDescription stream;
         stream.number = n;
         stream.header.resize(48);
         std::int32_t headerSize = 0, formatSize = 0, extraSize = 0;
-        if (AVIGETSTREAMHEADER(file_, static_cast<std::uint16_t>(n), stream.header.data(),
+        if (AVIGETSTREAMHEADER(file_.get(), static_cast<std::uint16_t>(n), stream.header.data(),
                                &headerSize, &formatSize, &extraSize) != AVI_READ_OK)
             break;
         if (headerSize < 0 || headerSize > 48 || formatSize < 0 || formatSize > kMaxFormatSize)
@@ -41,16 +70,12 @@ AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
         stream.header.resize(static_cast<std::size_t>(headerSize));
         stream.fields = DecodeStreamHeader(stream.header.data(), stream.header.size());
         stream.format.resize(static_cast<std::size_t>(formatSize));
-        if (formatSize > 0 && AVIGETSTREAMFORMAT(file_, static_cast<std::uint16_t>(n),
+        if (formatSize > 0 && AVIGETSTREAMFORMAT(file_.get(), static_cast<std::uint16_t>(n),
                                                  stream.format.data(), formatSize) != AVI_READ_OK)
             Fail(path + ": the format of stream " + std::to_string(n) + " cannot be read");
         stream.extraSize = extraSize;
         streams_.push_back(std::move(stream));
     }
-}
-
-AviReader::~AviReader() {
-    if (file_ != nullptr) AVICLOSE(file_);
 }
 
 const StreamDescription& AviReader::StreamOfType(FOURCC type, bool given, unsigned number) const {
@@ -70,7 +95,7 @@ const StreamDescription& AviReader::StreamOfType(FOURCC type, bool given, unsign
 }
 
 bool AviReader::Chunk(unsigned stream, std::int32_t n, ChunkInfo* info) const {
-    return AVIGETCHUNKINFO(file_, static_cast<std::uint16_t>(stream), n, &info->length,
+    return AVIGETCHUNKINFO(file_.get(), static_cast<std::uint16_t>(stream), n, &info->length,
                            &info->flags, &info->kind) == AVI_READ_OK;
 }
 
@@ -80,10 +105,18 @@ void AviReader::ReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info
         Fail(path_ + ": chunk " + std::to_string(n) + " of stream " + std::to_string(stream) +
              " has an impossible size");
     data->resize(static_cast<std::size_t>(info.length));
-    if (AVIGETCHUNK(file_, static_cast<std::uint16_t>(stream), n, data->data(), info.length) !=
-        AVI_READ_OK)
+    if (AVIGETCHUNK(file_.get(), static_cast<std::uint16_t>(stream), n, data->data(),
+                    info.length) != AVI_READ_OK)
         Fail(path_ + ": chunk " + std::to_string(n) + " of stream " + std::to_string(stream) +
              " is damaged or cut short");
+}
+
+bool AviReader::TryReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info,
+                             Bytes* data) const {
+    if (info.length < 0 || info.length > kMaxChunkSize) return false;
+    data->resize(static_cast<std::size_t>(info.length));
+    return AVIGETCHUNK(file_.get(), static_cast<std::uint16_t>(stream), n, data->data(),
+                       info.length) == AVI_READ_OK;
 }
 
 std::vector<ChunkInfo> AviReader::Chunks(unsigned stream) const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,25 @@ struct ChunkInfo {
     std::uint16_t kind = 0;
 };
 
+// What a video stream's chunks add up to: the largest, all their bytes, and
+// the frames (the chunks other than palette changes).
+struct VideoChunkTotals {
+    std::uint64_t largest = 0;
+    std::uint64_t bytes = 0;
+    std::uint32_t frames = 0;
+};
+[[nodiscard]] VideoChunkTotals SumVideoChunks(const std::vector<ChunkInfo>& chunks) noexcept;
+
 class AviReader {
   public:
     // Opens the file (MMIO_READ, or MMIO_READWRITE for in-place updates);
-    // throws ToolError naming the file when it is missing or not an AVI file.
+    // throws ToolError naming the file when it is missing, not a regular
+    // file, unfinished (naming the repair command) or not an AVI file.
     explicit AviReader(const std::string& path, bool writable = false);
-    ~AviReader();
     AviReader(const AviReader&) = delete;
     AviReader& operator=(const AviReader&) = delete;
 
-    [[nodiscard]] AVIFILEREC* Record() const noexcept { return file_; }
+    [[nodiscard]] AVIFILEREC* Record() const noexcept { return file_.get(); }
     [[nodiscard]] const std::string& Path() const noexcept { return path_; }
     [[nodiscard]] const MainAVIHeader& MainHeader() const noexcept { return main_; }
     [[nodiscard]] const std::vector<StreamDescription>& Streams() const noexcept {
@@ -57,12 +67,19 @@ class AviReader {
     // Reads the n-th chunk's data (info from Chunk) into data; throws ToolError
     // on a damaged chunk.
     void ReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info, Bytes* data) const;
+    // As ReadChunk, but false instead of an error.
+    [[nodiscard]] bool TryReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info,
+                                    Bytes* data) const;
     // All chunks of a stream, in index order.
     [[nodiscard]] std::vector<ChunkInfo> Chunks(unsigned stream) const;
 
   private:
+    struct RecordCloser {
+        void operator()(AVIFILEREC* file) const noexcept;
+    };
+
     std::string path_;
-    AVIFILEREC* file_ = nullptr;
+    std::unique_ptr<AVIFILEREC, RecordCloser> file_;
     MainAVIHeader main_{};
     std::vector<StreamDescription> streams_;
 };

@@ -5,6 +5,8 @@
 
 #include "formats/avi_formats.h"
 #include "formats/bitmap_info.h"
+#include "formats/bmp_file.h"
+#include "formats/rle_video.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -48,8 +50,13 @@ Bytes StreamHeader(FOURCC type, FOURCC handler, std::uint32_t scale, std::uint32
 // BITMAPINFOHEADER and, for 8 bits, the 256-entry colour table.
 Bytes VideoFormat(const VideoTrack& video) {
     Bytes f;
-    AppendBitmapInfoHeader(
-        f, BottomUpHeader(video.width, video.height, video.bitCount, video.FrameBytes()));
+    BITMAPINFOHEADER header =
+        BottomUpHeader(video.width, video.height, video.bitCount, video.FrameBytes());
+    if (video.codec == VideoCodec::kRle8) {
+        header.biCompression = 1; // BI_RLE8
+        header.biSizeImage = video.MaxChunkBytes();
+    }
+    AppendBitmapInfoHeader(f, header);
     if (video.bitCount == 8) f.insert(f.end(), video.colors.begin(), video.colors.begin() + 1024);
     return f;
 }
@@ -73,6 +80,11 @@ std::uint32_t VideoTrack::FrameBytes() const noexcept {
            static_cast<std::uint32_t>(height);
 }
 
+std::uint32_t VideoTrack::MaxChunkBytes() const noexcept {
+    if (codec == VideoCodec::kRaw) return FrameBytes();
+    return Clamp32(std::max<std::uint64_t>(FrameBytes(), Rle8WorstCase(width, height)));
+}
+
 std::uint64_t MovieWriter::AudioEnd(std::uint32_t frame) const {
     const std::uint64_t total = audio_->samples.size() / audio_->fields.nBlockAlign;
     if (frame + 1 >= video_.frameCount) return audio_->samples.size();
@@ -83,11 +95,13 @@ std::uint64_t MovieWriter::AudioEnd(std::uint32_t frame) const {
     return end * audio_->fields.nBlockAlign;
 }
 
-MovieWriter::MovieWriter(const std::string& path, const FrameRate& rate, const VideoTrack& video,
+MovieWriter::MovieWriter(const AtomicOutput& output, const FrameRate& rate, const VideoTrack& video,
                          const WavAudio* audio, bool interleave)
-    : path_(path), rate_(rate), video_(video), audio_(audio) {
+    : path_(output.Destination()), rate_(rate), video_(video), audio_(audio) {
     if (video.frameCount == 0) Fail("no frames to write");
-    const std::uint32_t frameBytes = video.FrameBytes();
+    if (video.codec == VideoCodec::kRle8 && (video.bitCount != 8 || video.keyInterval == 0))
+        Fail(path_ + ": RLE8 takes 8-bit frames and a key-frame interval of at least 1");
+    const std::uint32_t frameBytes = video.MaxChunkBytes();
     std::uint32_t maxAudio = 0;
     if (audio_ != nullptr) {
         if (audio_->samples.size() > 0x7FFFFFFFu) Fail("the audio is too long for one AVI file");
@@ -120,20 +134,21 @@ MovieWriter::MovieWriter(const std::string& path, const FrameRate& rate, const V
     main.dwWidth = static_cast<std::uint32_t>(video.width);
     main.dwHeight = static_cast<std::uint32_t>(video.height);
 
-    file_ = AVIOPEN(path.c_str(), MMIO_CREATE | MMIO_WRITE, &main, sizeof main);
+    file_ = AVIOPEN(output.TempPath().c_str(), MMIO_CREATE | MMIO_WRITE, &main, sizeof main);
     if (file_ == nullptr || file_ == AVIOPEN_DELETED) {
         file_ = nullptr;
-        Fail(path + ": cannot create the AVI file");
+        Fail(path_ + ": cannot create the AVI file");
     }
-    const Bytes videoHeader =
-        StreamHeader(MakeFourCC("vids"), MakeFourCC("DIB "), rate.scale, rate.rate,
-                     video.frameCount, frameBytes, 0, video.width, video.height);
+    const Bytes videoHeader = StreamHeader(
+        MakeFourCC("vids"),
+        video.codec == VideoCodec::kRle8 ? MakeFourCC("mrle") : MakeFourCC("DIB "), rate.scale,
+        rate.rate, video.frameCount, frameBytes, 0, video.width, video.height);
     const Bytes videoFormat = VideoFormat(video);
     if (AVICREATESTREAM(file_, videoHeader.data(), static_cast<std::int32_t>(videoHeader.size())) !=
             1 ||
         AVIWRITESTREAMFORMAT(file_, videoFormat.data(),
                              static_cast<std::int32_t>(videoFormat.size())) != AVI_WRITE_OK)
-        Fail(path + ": cannot write the video stream's header");
+        Fail(path_ + ": cannot write the video stream's header");
     if (audio_ != nullptr) {
         const WaveFormat& w = audio_->fields;
         const Bytes audioHeader =
@@ -145,7 +160,7 @@ MovieWriter::MovieWriter(const std::string& path, const FrameRate& rate, const V
                             static_cast<std::int32_t>(audioHeader.size())) != 2 ||
             AVIWRITESTREAMFORMAT(file_, audioFormat.data(),
                                  static_cast<std::int32_t>(audioFormat.size())) != AVI_WRITE_OK)
-            Fail(path + ": cannot write the audio stream's header");
+            Fail(path_ + ": cannot write the audio stream's header");
     }
 }
 
@@ -155,17 +170,31 @@ MovieWriter::~MovieWriter() {
 
 void MovieWriter::WriteFrame(const std::uint8_t* pixels) {
     if (framesWritten_ >= video_.frameCount) Fail(path_ + ": more frames than announced");
-    const auto frameBytes = static_cast<std::int32_t>(video_.FrameBytes());
+    const std::uint8_t* data = pixels;
+    auto frameBytes = static_cast<std::int32_t>(video_.FrameBytes());
+    std::uint16_t kind = kKindDib;
+    if (video_.codec == VideoCodec::kRle8) {
+        const bool key = framesWritten_ % video_.keyInterval == 0;
+        encoded_.clear();
+        if (EncodeRle8(pixels, key ? nullptr : previous_.data(), video_.width, video_.height,
+                       Image::RowLengthFor(video_.width, 8), &encoded_))
+            ++keyFrames_;
+        previous_.assign(pixels, pixels + frameBytes);
+        data = encoded_.data();
+        frameBytes = static_cast<std::int32_t>(encoded_.size());
+        kind = kKindCompressed;
+    } else {
+        ++keyFrames_;
+    }
     std::int32_t result;
     if (audio_ == nullptr) {
-        result = AVIWRITETOSTREAM(file_, 1, kKindDib, pixels, frameBytes);
+        result = AVIWRITETOSTREAM(file_, 1, kind, data, frameBytes);
     } else {
         const std::uint64_t end = AudioEnd(framesWritten_);
         const auto size = static_cast<std::int32_t>(end - audioWritten_);
-        result = AVIWRITERECORD(file_, 1, kKindDib, pixels, frameBytes, 2, kKindWave,
+        result = AVIWRITERECORD(file_, 1, kind, data, frameBytes, 2, kKindWave,
                                 audio_->samples.data() + audioWritten_, size);
         audioWritten_ = end;
-        if (size != 0) ++audioChunks_;
     }
     if (result != AVI_WRITE_OK)
         Fail(path_ + ": cannot write frame " + std::to_string(framesWritten_));
@@ -174,23 +203,12 @@ void MovieWriter::WriteFrame(const std::uint8_t* pixels) {
 
 void MovieWriter::Finish() {
     if (framesWritten_ != video_.frameCount) Fail(path_ + ": fewer frames written than announced");
-    AVICLOSE(file_);
+    // AVICLOSE writes the rest of the movie list, idx1 and the form's size;
+    // it gives AVI_WRITE_FAILED when they could not all be written (a full
+    // disk), and the record is released either way.
+    const std::int32_t closed = AVICLOSE(file_);
     file_ = nullptr;
-    // AVICLOSE reports nothing, so read the file back: it must open, and its
-    // index must hold the last chunk of each stream.
-    MainAVIHeader main{};
-    AVIFILEREC* check = AVIOPEN(path_.c_str(), MMIO_READ, &main, sizeof main);
-    bool complete = check != nullptr && check != AVIOPEN_DELETED;
-    if (complete) {
-        complete = AVIGETCHUNKINFO(check, 0, static_cast<std::int32_t>(video_.frameCount - 1),
-                                   nullptr, nullptr, nullptr) == AVI_READ_OK;
-        if (audioChunks_ != 0)
-            complete =
-                complete && AVIGETCHUNKINFO(check, 1, static_cast<std::int32_t>(audioChunks_ - 1),
-                                            nullptr, nullptr, nullptr) == AVI_READ_OK;
-        AVICLOSE(check);
-    }
-    if (!complete) Fail(path_ + ": the file could not be finished (disk full?)");
+    if (closed != AVI_WRITE_OK) Fail(path_ + ": the file could not be finished (disk full?)");
 }
 
 } // namespace zebavi::tool

@@ -1,5 +1,5 @@
-// Writes an AVI file of uncompressed frames (8-bit with one colour table, or
-// 24-bit) and optional PCM audio through the library's writing functions:
+// Writes an AVI file of uncompressed or RLE8 frames (8-bit with one colour
+// table, or 24-bit) and optional PCM audio through the library's writing functions:
 // stream 1 is the video ("00db" chunks), stream 2 the audio ("01wb").
 //
 // Each frame is written with the audio that plays during it (the samples from
@@ -15,10 +15,16 @@
 #include <zebavi40.h>
 
 #include "formats/wav_file.h"
+#include "support/atomic_output.h"
 #include "support/bytes.h"
 #include "support/frame_rate.h"
 
 namespace zebavi::tool {
+
+// How frames are stored: as they are ("00db"), or 8-bit frames as BI_RLE8
+// ("00dc"), a key frame first and every keyInterval frames, delta frames
+// against the frame before otherwise (formats/rle_video.h).
+enum class VideoCodec { kRaw, kRle8 };
 
 struct VideoTrack {
     std::int32_t width = 0;
@@ -26,15 +32,20 @@ struct VideoTrack {
     std::uint16_t bitCount = 8; // 8 or 24
     Bytes colors;               // 8-bit: 256 RGBQUAD entries
     std::uint32_t frameCount = 0;
+    VideoCodec codec = VideoCodec::kRaw;
+    std::uint32_t keyInterval = 30; // kRle8: at least 1
 
+    // Bytes of one uncompressed frame (rows padded to 4 bytes).
     [[nodiscard]] std::uint32_t FrameBytes() const noexcept;
+    // The largest chunk a frame can take: FrameBytes, or RLE8's worst case.
+    [[nodiscard]] std::uint32_t MaxChunkBytes() const noexcept;
 };
 
 class MovieWriter {
   public:
-    // Creates the file at path (normally an AtomicOutput's temporary file)
-    // and writes its headers. audio may be null.
-    MovieWriter(const std::string& path, const FrameRate& rate, const VideoTrack& video,
+    // Creates the file at the output's temporary path and writes its
+    // headers; messages name the output's destination. audio may be null.
+    MovieWriter(const AtomicOutput& output, const FrameRate& rate, const VideoTrack& video,
                 const WavAudio* audio, bool interleave);
     ~MovieWriter();
     MovieWriter(const MovieWriter&) = delete;
@@ -42,7 +53,9 @@ class MovieWriter {
 
     // Writes the next frame (FrameBytes() bytes, rows bottom-up) and its audio.
     void WriteFrame(const std::uint8_t* pixels);
-    // Closes the file and checks that it reads back with every chunk indexed.
+    // Key frames written so far (every frame when stored as it is).
+    [[nodiscard]] std::uint32_t KeyFrames() const noexcept { return keyFrames_; }
+    // Closes the file; throws ToolError when AVICLOSE could not finish it.
     void Finish();
 
   private:
@@ -56,7 +69,9 @@ class MovieWriter {
     AVIFILEREC* file_ = nullptr;
     std::uint32_t framesWritten_ = 0;
     std::uint64_t audioWritten_ = 0;
-    std::uint32_t audioChunks_ = 0;
+    Bytes previous_; // kRle8: the frame before, for delta frames
+    Bytes encoded_;
+    std::uint32_t keyFrames_ = 0;
 };
 
 } // namespace zebavi::tool

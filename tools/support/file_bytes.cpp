@@ -5,11 +5,13 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "support/file_checks.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
 
 Bytes ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    RequireRegularFile(path); // before opening: opening a FIFO would wait for a writer
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) Fail(path + ": " + std::strerror(errno));
     struct stat info {};
@@ -26,6 +28,18 @@ Bytes ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed || got != bytes.size()) Fail(path + ": read error");
+    return bytes;
+}
+
+Bytes ReadFilePrefix(const std::string& path, std::size_t count, std::uint64_t* fileSize) {
+    RequireRegularFile(path);
+    Bytes bytes(count);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) Fail(path + ": " + std::strerror(errno));
+    bytes.resize(std::fread(bytes.data(), 1, count, file));
+    struct stat info {};
+    *fileSize = fstat(fileno(file), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    std::fclose(file);
     return bytes;
 }
 

@@ -1,0 +1,497 @@
+// zebavi frames on every frame format it reads (formats/video_format.h):
+// files that ffmpeg and mencoder write, and files built byte by byte here.
+// Each time the frames written, decoded by ffmpeg, are ffmpeg's own decode
+// of the movie, frame for frame; for a format ffmpeg does not know, of the
+// same pixels in a format it knows. Then the bad inputs of the new decoders.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <zebavi40.h>
+
+#include "support/external_tools.h"
+#include "support/media_files.h"
+#include "support/temp_dir.h"
+#include "support/tool_runner.h"
+
+namespace zebavi::test {
+namespace {
+
+struct MovieChunk {
+    const char* kind; // "db", "dc", "pc"
+    Bytes data;
+};
+
+Bytes Strf(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression,
+           const Bytes& after = {}) {
+    Bytes b;
+    b.U32(40).U32(static_cast<std::uint32_t>(width)).U32(static_cast<std::uint32_t>(height));
+    b.U16(1).U16(bits).U32(compression).U32(0).U32(0).U32(0).U32(0).U32(0);
+    return b.Append(after);
+}
+
+std::uint32_t Code(const char* c) {
+    return static_cast<std::uint8_t>(c[0]) | static_cast<std::uint8_t>(c[1]) << 8 |
+           static_cast<std::uint8_t>(c[2]) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(c[3])) << 24;
+}
+
+// An AVI file of one video stream, its chunks indexed in idx1.
+Bytes VideoAvi(const Bytes& strf, const std::vector<MovieChunk>& chunks) {
+    std::vector<Bytes> movi;
+    Bytes index;
+    std::uint32_t offset = 4;
+    for (const MovieChunk& c : chunks) {
+        const std::string id = std::string("00") + c.kind;
+        movi.push_back(Chunk(id.c_str(), c.data));
+        index.Append(
+            IndexEntry(id.c_str(), 0x10, offset, static_cast<std::uint32_t>(c.data.size())));
+        offset += static_cast<std::uint32_t>(movi.back().size());
+    }
+    Bytes strh = StreamHeader("vids");
+    strh.data[20] = 1; // dwScale 1
+    strh.data[24] = 5; // dwRate 5
+    return Riff("AVI ", {List("hdrl", {Chunk("avih", MainHeader(0x10, 1, 1)),
+                                       List("strl", {Chunk("strh", strh), Chunk("strf", strf)})}),
+                         List("movi", movi), Chunk("idx1", index)});
+}
+
+// ffmpeg's decode of the frames the tool wrote into dir.
+Bytes DecodeWrittenFrames(const std::string& dir) {
+    return FfmpegVideoRgb(dir + "/frame_%06d.bmp", "-framerate 5");
+}
+
+// Runs frames on the file and compares ffmpeg's decode of the BMP files
+// with ffmpeg's decode of `reference` (the file itself when empty).
+void ExpectFramesAsFfmpeg(const TempDir& dir, const Bytes& file, const std::string& what,
+                          std::size_t frames, const Bytes* reference = nullptr) {
+    WriteFile(dir.File("in.avi"), file);
+    if (reference != nullptr) WriteFile(dir.File("reference.avi"), *reference);
+    const std::string out = dir.File("out");
+    test::Run("rm -rf " + Quote(out));
+    const ToolRun run = RunZebavi({"frames", dir.File("in.avi"), out});
+    ASSERT_EQ(run.status, 0) << what << ": " << run.err;
+    EXPECT_EQ(FilesIn(out).size(), frames) << what;
+    const Bytes expected = FfmpegVideoRgb(dir.File(reference ? "reference.avi" : "in.avi"));
+    ASSERT_FALSE(expected.data.empty()) << what;
+    EXPECT_EQ(DecodeWrittenFrames(out).data, expected.data) << what;
+}
+
+// Pixel bytes of a frame: row y of `rowBytes` bytes, `used` of them from
+// the pattern, the rest 0.
+Bytes Rows(int height, std::size_t rowBytes, std::size_t used, int seed) {
+    Bytes b;
+    for (int y = 0; y < height; ++y)
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            b.U8(i < used ? static_cast<std::uint8_t>((i * 37 + static_cast<std::size_t>(y) * 101 +
+                                                       static_cast<std::size_t>(seed) * 53) ^
+                                                      (i >> 2))
+                          : 0);
+    return b;
+}
+
+// The same frames with their rows re-laid: `from` bytes apart to `to`, each
+// row's pixels passed through `pixel` (bytes per pixel `size`).
+Bytes Relay(const Bytes& rows, int height, std::size_t from, std::size_t to, std::size_t used,
+            bool reverse, const std::function<void(std::uint8_t*)>& pixel, std::size_t size) {
+    Bytes b;
+    for (int y = 0; y < height; ++y) {
+        const int source = reverse ? height - 1 - y : y;
+        Bytes row;
+        row.Append(rows.bytes() + static_cast<std::size_t>(source) * from, used);
+        for (std::size_t i = 0; pixel && i + size <= used; i += size)
+            pixel(&row.data[i]);
+        row.Append(Bytes::Zeros(to - used));
+        b.Append(row);
+    }
+    return b;
+}
+
+constexpr int kW = 13; // odd: rows of every depth carry padding
+constexpr int kH = 5;
+
+std::size_t Padded(std::size_t bytes) {
+    return (bytes + 3) / 4 * 4;
+}
+
+TEST(FramesFormats, UncompressedBuiltByteByByte) {
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const Bytes masks565 = Bytes{}.U32(0xF800).U32(0x07E0).U32(0x001F);
+    const Bytes masks555 = Bytes{}.U32(0x7C00).U32(0x03E0).U32(0x001F);
+    const Bytes masks32 = Bytes{}.U32(0xFF0000).U32(0xFF00).U32(0xFF);
+    for (int bits : {16, 32}) {
+        const std::size_t used = kW * static_cast<std::size_t>(bits) / 8, row = Padded(used);
+        std::vector<MovieChunk> frames;
+        for (int f = 0; f < 3; ++f)
+            frames.push_back({"db", Rows(kH, row, used, f)});
+        for (const std::int32_t height : {kH, -kH}) {
+            const std::string what =
+                "BI_RGB " + std::to_string(bits) + " " + std::to_string(height);
+            const Bytes plain =
+                VideoAvi(Strf(kW, height, static_cast<std::uint16_t>(bits), 0), frames);
+            ExpectFramesAsFfmpeg(dir, plain, what, 3);
+            // BI_BITFIELDS with the masks of the same layout reads alike.
+            const Bytes fields = VideoAvi(Strf(kW, height, static_cast<std::uint16_t>(bits), 3,
+                                               bits == 16 ? masks555 : masks32),
+                                          frames);
+            ExpectFramesAsFfmpeg(dir, fields, what + " as BI_BITFIELDS", 3, &plain);
+        }
+        if (bits == 16) // ffmpeg reads BI_BITFIELDS 16-bit as RGB565
+            ExpectFramesAsFfmpeg(dir, VideoAvi(Strf(kW, kH, 16, 3, masks565), frames), "565", 3);
+    }
+}
+
+TEST(FramesFormats, GreyAndPeerRawTagsBuiltByteByByte) {
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    // Grey: top-down whatever biHeight's sign, rows packed or padded.
+    for (const char* tag : {"Y800", "GREY", "Y8  "}) {
+        for (const bool padded : {false, true}) {
+            std::vector<MovieChunk> frames;
+            for (int f = 0; f < 2; ++f)
+                frames.push_back({"dc", Rows(kH, padded ? Padded(kW) : kW, kW, f)});
+            ExpectFramesAsFfmpeg(dir, VideoAvi(Strf(kW, kH, 8, Code(tag)), frames),
+                                 std::string(tag) + (padded ? " padded" : " packed"), 2);
+        }
+    }
+    // The raw tags of mencoder: rows top-down and packed; ffmpeg does not
+    // read them, so the reference holds the same pixels as BI_RGB top-down.
+    struct Peer {
+        const char* tag;
+        std::uint16_t bits;
+        bool swap; // RGB order, BGR in the reference
+    };
+    for (const Peer p : {Peer{"\x18RGB", 24, false},
+                         Peer{"\x18"
+                              "BGR",
+                              24, true},
+                         Peer{" RGB", 32, false}}) {
+        const std::size_t size = p.bits / 8, used = kW * size;
+        std::vector<MovieChunk> frames, reference;
+        for (int f = 0; f < 2; ++f) {
+            const Bytes packed = Rows(kH, used, used, f);
+            frames.push_back({"dc", packed});
+            auto swap = [](std::uint8_t* px) { std::swap(px[0], px[2]); };
+            reference.push_back(
+                {"db", Relay(packed, kH, used, Padded(used), used, false,
+                             p.swap ? std::function<void(std::uint8_t*)>(swap) : nullptr, size)});
+        }
+        const Bytes ref = VideoAvi(Strf(kW, -kH, p.bits, 0), reference);
+        ExpectFramesAsFfmpeg(dir, VideoAvi(Strf(kW, kH, p.bits, Code(p.tag)), frames),
+                             std::string("peer tag ") + std::to_string(p.bits), 2, &ref);
+    }
+}
+
+struct FfmpegRaw {
+    const char* pixFmt;
+    const char* codec; // the stored biCompression, to show the case is what it says
+};
+
+TEST(FramesFormats, FilesOfFfmpegAndMencoder) {
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    for (const FfmpegRaw c : {FfmpegRaw{"rgb555le", "BI_RGB"}, FfmpegRaw{"bgra", "BI_RGB"},
+                              FfmpegRaw{"gray", "Y800"}}) {
+        const std::string avi = dir.File(std::string(c.pixFmt) + ".avi");
+        ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i testsrc=size=35x19:rate=5:duration=0.6 "
+                              "-c:v rawvideo -pix_fmt " +
+                              std::string(c.pixFmt) + " -y " + Quote(avi)));
+        const ToolRun info = RunZebavi({"info", avi});
+        EXPECT_NE(info.out.find(c.codec), std::string::npos) << info.out;
+        ExpectFramesAsFfmpeg(dir, ReadFile(avi), c.pixFmt, 3);
+    }
+    if (!HaveTool("mencoder") || !HaveTool("/usr/bin/convert")) GTEST_SKIP() << "no mencoder";
+    ASSERT_TRUE(test::Run("cd " + Quote(dir.path()) +
+                          " && /usr/bin/convert -size 35x19 gradient:red-blue a.png && "
+                          "/usr/bin/convert -size 35x19 plasma:fractal -seed 3 b.png"));
+    ASSERT_TRUE(test::Run("cd " + Quote(dir.path()) +
+                          " && mencoder mf://a.png,b.png -mf fps=5:type=png -ovc raw -vf "
+                          "format=bgr24 -nosound -o mencoder.avi"));
+    // ffmpeg does not read mencoder's tag: the reference is the pictures.
+    ASSERT_EQ(RunZebavi({"frames", dir.File("mencoder.avi"), dir.File("menc")}).status, 0);
+    Bytes pictures = FfmpegVideoRgb(dir.File("a.png"));
+    pictures.Append(FfmpegVideoRgb(dir.File("b.png")));
+    ASSERT_EQ(pictures.size(), 2u * 35 * 19 * 3);
+    EXPECT_EQ(DecodeWrittenFrames(dir.File("menc")).data, pictures.data);
+}
+
+} // namespace
+} // namespace zebavi::test
+
+namespace zebavi::test {
+namespace {
+
+// GStreamer's grey and 32-bit raw files (avimux writes Y800 and BI_RGB 32).
+TEST(FramesFormats, FilesOfGStreamer) {
+    if (!HaveTool("ffmpeg") || !HaveTool("gst-launch-1.0")) GTEST_SKIP() << "no GStreamer";
+    TempDir dir;
+    for (const char* format : {"GRAY8", "BGRx"}) {
+        const std::string avi = dir.File(std::string(format) + ".avi");
+        ASSERT_TRUE(test::Run(
+            "gst-launch-1.0 -q videotestsrc num-buffers=3 pattern=ball ! "
+            "video/x-raw,format=" +
+            std::string(format) +
+            ",width=35,height=19,framerate=5/1 ! avimux ! filesink location=" + Quote(avi)));
+        ExpectFramesAsFfmpeg(dir, ReadFile(avi), format, 3);
+    }
+}
+
+// A colour table of `count` distinct colours.
+Bytes Palette(int count) {
+    Bytes b;
+    for (int i = 0; i < count; ++i)
+        b.U8(static_cast<std::uint8_t>(i * 15))
+            .U8(static_cast<std::uint8_t>(255 - i * 9))
+            .U8(static_cast<std::uint8_t>(i * 40 % 256))
+            .U8(0);
+    return b;
+}
+
+Bytes RleStrf(std::int32_t width, std::int32_t height, bool rle4) {
+    Bytes b = Strf(width, height, rle4 ? 4 : 8, rle4 ? 2 : 1, Palette(16));
+    b.data[32] = 16; // biClrUsed
+    return b;
+}
+
+// A palette change of entries first .. first + count - 1.
+Bytes PaletteChange(std::uint8_t first, std::uint8_t count) {
+    Bytes b;
+    b.U8(first).U8(count).U16(0);
+    for (int i = 0; i < count; ++i)
+        b.U8(static_cast<std::uint8_t>(200 + i)).U8(static_cast<std::uint8_t>(10 * i)).U8(99).U8(0);
+    return b;
+}
+
+// Key frames, delta frames that keep the pixels they move over, a palette
+// change between them, odd widths: the frames equal ffmpeg's decode.
+TEST(FramesFormats, RunLengthKeyAndDeltaFramesBuiltByteByByte) {
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const std::vector<MovieChunk> rle8 = {
+        {"dc", {3, 1,  0, 4, 2, 3, 4, 5, 0, 0,         // row 0: a run, a literal
+                0, 3,  6, 7, 8, 0, 4, 9, 0, 0,         // row 1: odd literal, a run
+                7, 10, 0, 0,                           // row 2
+                0, 7,  1, 2, 3, 4, 5, 6, 7, 0, 0, 1}}, // row 3, end
+        {"dc", {0, 2, 2, 1, 2, 12, 0, 0, 0, 2, 3, 1, 0, 3, 13, 14, 15, 0, 0, 1}}, // deltas
+        {"pc", PaletteChange(12, 2)},
+        {"dc", {0, 1}},                               // nothing changes but the colours
+        {"dc", {0, 0, 0, 0, 0, 2, 6, 1, 1, 4, 0, 1}}, // ends of rows, a move to the last pixel
+    };
+    ExpectFramesAsFfmpeg(dir, VideoAvi(RleStrf(7, 4, false), rle8), "RLE8", 4);
+    const std::vector<MovieChunk> rle4 = {
+        {"dc", {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 0, 4, 0xAB, 1, 0xC0, 0, 1}},
+        {"dc", {0, 2, 1, 1, 2, 0xEE, 0, 1}},
+        {"pc", PaletteChange(0, 16)},
+        {"dc", {0, 2, 4, 2, 1, 0x50, 0, 1}},
+    };
+    ExpectFramesAsFfmpeg(dir, VideoAvi(RleStrf(5, 3, true), rle4), "RLE4", 3);
+}
+
+// Bad frames: a "zebavi:" error, or a clean frame; never a read or write
+// outside the buffers (the sanitizer build turns one into another status).
+TEST(FramesFormats, BadFramesGiveAnErrorOrACleanFrame) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        Bytes strf;
+        std::vector<MovieChunk> chunks;
+        int status;
+        const char* message;
+    };
+    const Bytes rle8 = RleStrf(7, 4, false), rle4 = RleStrf(5, 3, true);
+    const Case cases[] = {
+        {"a run past the row", rle8, {{"dc", {200, 3, 9, 4, 0, 1}}}, 0, ""},
+        {"a literal past the row",
+         rle8,
+         {{"dc", {0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1}}},
+         0,
+         ""},
+        {"a move past the top", rle8, {{"dc", {0, 2, 0, 9, 5, 5, 0, 1}}}, 0, ""},
+        {"a move past the row", rle8, {{"dc", {0, 2, 200, 0, 5, 5, 0, 0, 5, 5}}}, 0, ""},
+        {"ends of rows past the top", rle8, {{"dc", Bytes::Zeros(10)}}, 0, ""},
+        {"no end mark", rle8, {{"dc", {7, 1, 0, 0, 7, 2}}}, 0, ""},
+        {"RLE4 runs past the row",
+         rle4,
+         {{"dc", {255, 0x12, 0, 255, 1, 2, 3}}},
+         1,
+         "run past the end"},
+        {"a literal past the data",
+         rle8,
+         {{"dc", {0, 32, 1, 2, 3}}},
+         1,
+         "run past the end of the chunk"},
+        {"a move cut short", rle8, {{"dc", {0, 2, 1}}}, 1, "run past the end"},
+        {"a 16-bit frame a byte short",
+         Strf(3, 2, 16, 0),
+         {{"db", Bytes::Zeros(16)}, {"db", Bytes::Zeros(15)}},
+         1,
+         "holds 15 bytes, not the 16 of a BI_RGB 16-bit (RGB555) frame"},
+        {"a 16-bit frame a byte long", Strf(3, 2, 16, 0), {{"db", Bytes::Zeros(17)}}, 0, ""},
+        {"a grey frame cut short",
+         Strf(5, 2, 8, Code("Y800")),
+         {{"dc", Bytes::Zeros(10)}, {"dc", Bytes::Zeros(9)}},
+         1,
+         "holds 9 bytes, not the 10"},
+        {"16-bit masks of no known layout",
+         Strf(3, 2, 16, 3, Bytes{}.U32(0xF).U32(0xF0).U32(0xF00)),
+         {{"db", Bytes::Zeros(16)}},
+         1,
+         "masks f f0 f00"},
+        {"BI_BITFIELDS without masks",
+         Strf(3, 2, 16, 3),
+         {{"db", Bytes::Zeros(16)}},
+         1,
+         "BI_BITFIELDS 16-bit"},
+        {"a top-down RLE frame", RleStrf(7, -4, false), {{"dc", {0, 1}}}, 1, "cannot be top-down"},
+        {"a codec it does not read",
+         Strf(3, 2, 12, Code("XVID")),
+         {{"dc", {1}}},
+         1,
+         "compressed as 'XVID' 12-bit (frames and sheet read uncompressed 1, 4, 8, 16, 24 and "
+         "32-bit"},
+        // Sizes the file cannot hold are refused before a buffer is made.
+        {"32767 x 32767 8-bit in an 8-byte chunk",
+         Strf(32767, 32767, 8, 0),
+         {{"db", Bytes::Zeros(8)}},
+         1,
+         "more than its largest chunk (8 bytes)"},
+        {"32767 x 32767 RLE8 in 4 bytes",
+         RleStrf(32767, 32767, false),
+         {{"dc", {0, 0, 0, 1}}},
+         1,
+         "hold more pixels than its 4 bytes of chunks can describe"},
+        {"a biHeight of -2^31",
+         Strf(4, INT32_MIN, 24, 0),
+         {{"db", Bytes::Zeros(48)}},
+         1,
+         "impossible frame size"},
+        {"32767 x 32767 24-bit",
+         Strf(32767, 32767, 24, 0),
+         {{"db", Bytes::Zeros(8)}},
+         1,
+         "more than the 1 GiB of pixels the tool writes and reads"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir.File("in.avi"), VideoAvi(c.strf, c.chunks));
+        test::Run("rm -rf " + Quote(dir.File("out")));
+        const ToolRun run = RunZebavi({"frames", dir.File("in.avi"), dir.File("out")});
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        if (c.status != 0) {
+            EXPECT_EQ(run.err.rfind("zebavi: ", 0), 0u) << c.name;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+        }
+    }
+}
+
+// Run-length frames with bytes changed at random (a fixed seed).
+TEST(FramesFormats, RunLengthFramesWithChangedBytesGiveAnErrorOrACleanFrame) {
+    TempDir dir;
+    const Bytes frame = {3, 1, 0, 4, 2, 3, 4, 5, 0, 0,  0, 3, 6, 7,
+                         8, 0, 4, 9, 0, 2, 3, 1, 7, 10, 0, 0, 0, 1};
+    std::uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 30; ++round) {
+        std::vector<MovieChunk> chunks;
+        for (int f = 0; f < 6; ++f) {
+            Bytes b = frame;
+            for (int k = 0; k < 3; ++k)
+                b.data[next() % b.size()] = static_cast<std::uint8_t>(next());
+            chunks.push_back({"dc", b});
+        }
+        WriteFile(dir.File("in.avi"),
+                  VideoAvi(RleStrf(round % 2 ? 7 : 5, 4, round % 3 == 0), chunks));
+        const int status = RunZebavi({"frames", dir.File("in.avi"), dir.File("out")}).status;
+        EXPECT_TRUE(status == 0 || status == 1) << "round " << round << ": " << status;
+    }
+}
+
+} // namespace
+} // namespace zebavi::test
+
+namespace zebavi::test {
+namespace {
+
+// make --codec rle8: ffmpeg decodes the file to exactly the pixels given,
+// frames reads them back the same, and no chunk passes the encoder's bound.
+TEST(MakeRle8, DecodesToTheStoredPixelsWithinTheBound) {
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    std::vector<std::uint32_t> colors;
+    for (std::uint32_t i = 0; i < 20; ++i) // pixels take the values 2 to 16
+        colors.push_back(i * 0x0B0907 + 0x050301);
+    struct Case {
+        const char* name;
+        int width, height;
+        const char* keyInterval;
+    };
+    for (const Case c : {Case{"33 x 17, key every 3", 33, 17, "3"}, Case{"1 x 5", 1, 5, "30"},
+                         Case{"600 x 3, every frame a key frame", 600, 3, "1"}}) {
+        std::vector<std::string> args = {"make", dir.File("out.avi"), "--codec",
+                                         "rle8", "--key-interval",    c.keyInterval};
+        std::vector<std::uint8_t> expected;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.width * c.height), 2);
+        std::uint32_t noise = 7;
+        for (int f = 0; f < 7; ++f) {
+            if (f == 3) { // noise: literal runs all over
+                for (auto& p : pixels)
+                    p = static_cast<std::uint8_t>((noise = noise * 1103515245u + 12345u) >> 28);
+            } else if (f == 4) { // alternating pixels: the worst for runs
+                for (std::size_t i = 0; i < pixels.size(); ++i)
+                    pixels[i] = static_cast<std::uint8_t>(i % 2 ? 5 : 9);
+            } else if (f != 5) { // a block moves over the picture (frame 5 repeats 4)
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x)
+                        if (x >= f * 4 && x < f * 4 + 6 && y % 3 != 0)
+                            pixels[static_cast<std::size_t>(y * c.width + x)] =
+                                static_cast<std::uint8_t>(10 + f);
+            }
+            const std::string bmp = dir.File("f" + std::to_string(f) + ".bmp");
+            WriteBmp8(bmp, c.width, c.height, colors, pixels);
+            args.push_back(bmp);
+            const auto rgb = ToRgb(colors, pixels);
+            expected.insert(expected.end(), rgb.begin(), rgb.end());
+        }
+        const ToolRun run = RunZebavi(args);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_NE(run.out.find("RLE8 with"), std::string::npos) << run.out;
+        EXPECT_EQ(FfmpegVideoRgb(dir.File("out.avi")).data, expected) << c.name;
+        test::Run("rm -rf " + Quote(dir.File("back")));
+        ASSERT_EQ(RunZebavi({"frames", dir.File("out.avi"), dir.File("back")}).status, 0);
+        EXPECT_EQ(DecodeWrittenFrames(dir.File("back")).data, expected) << c.name;
+
+        MainAVIHeader main{};
+        AVIFILEREC* file = AVIOPEN(dir.File("out.avi").c_str(), MMIO_READ, &main, sizeof main);
+        ASSERT_NE(file, nullptr);
+        const std::uint64_t bound =
+            static_cast<std::uint64_t>(c.height) * (c.width + 2 * ((c.width + 253) / 254) + 3);
+        std::int32_t length = 0;
+        std::uint16_t kind = 0;
+        int chunks = 0;
+        for (std::int32_t n = 0; AVIGETCHUNKINFO(file, 0, n, &length, nullptr, &kind) == 1; ++n) {
+            EXPECT_EQ(kind, AVI_KIND('d', 'c'));
+            EXPECT_LE(static_cast<std::uint64_t>(length), bound) << c.name << " frame " << n;
+            if (n == 5 && c.keyInterval != std::string("1")) {
+                EXPECT_EQ(length, 2) << "a repeat";
+            }
+            ++chunks;
+        }
+        AVICLOSE(file);
+        EXPECT_EQ(chunks, 7);
+    }
+}
+
+TEST(MakeRle8, RefusesTwentyFourBitFrames) {
+    TempDir dir;
+    WriteBmp24(dir.File("a.bmp"), 2, 2, std::vector<std::uint8_t>(12, 9));
+    const ToolRun run =
+        RunZebavi({"make", dir.File("out.avi"), dir.File("a.bmp"), "--codec", "rle8"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--codec rle8 takes frames of 8 bits or fewer"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(RunZebavi({"make", dir.File("out.avi"), dir.File("a.bmp"), "--codec", "xvid"}).status,
+              2);
+}
+
+} // namespace
+} // namespace zebavi::test

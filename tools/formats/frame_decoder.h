@@ -1,0 +1,46 @@
+// The picture of a video stream, frame after frame: each chunk decoded onto
+// it (uncompressed rows converted to 24 or 8 bits, run-length codes drawn
+// over the previous frame), palette changes applied to its colour table.
+// JPEG frames are not decoded: they are written as they are.
+//
+//   AVIPALCHANGE  offset  size
+//     bFirstEntry      0     1   first colour-table entry replaced
+//     bNumEntries      1     1   entries replaced (0 means 256)
+//     wFlags           2     2
+//     peNew[]          4   4 n   PALETTEENTRY: red, green, blue, flags
+#pragma once
+
+#include <string>
+
+#include "formats/bmp_file.h"
+#include "formats/pixel_formats.h"
+#include "formats/video_format.h"
+#include "support/bytes.h"
+
+namespace zebavi::tool {
+
+class FrameDecoder {
+  public:
+    // The picture starts black (all 0); call CheckFrameFitsChunks first, as
+    // the picture takes the format's whole frame size.
+    explicit FrameDecoder(const VideoFormat& format);
+
+    // Decodes one frame chunk onto the picture. An empty chunk is a dropped
+    // frame: the picture stays. Throws ToolError naming `where` when an
+    // uncompressed frame is too short or run-length codes run past the data.
+    void Decode(const Bytes& chunk, const std::string& where);
+    // Applies one palette change; entries the chunk does not hold, or past
+    // 256, are left as they were.
+    void ApplyPaletteChange(const Bytes& change);
+
+    [[nodiscard]] const Image& Picture() const noexcept { return picture_; }
+
+  private:
+    void DecodeRaw(const Bytes& chunk, const std::string& where);
+
+    VideoFormat format_;
+    RowConverter convert_;
+    Image picture_;
+};
+
+} // namespace zebavi::tool

@@ -1,0 +1,25 @@
+// What the tool asks the file system about the files it is given, in one
+// place, so that another system needs only its own file_checks.cpp: whether
+// an input is a regular file (a FIFO, socket or device would block a read or
+// never end), and whether two names lead to the same file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zebavi::tool {
+
+// Throws ToolError naming the file when it is missing ("No such file or
+// directory") or is not a regular file ("not a regular file (a FIFO)"). It
+// looks at the name only: nothing is opened, so a FIFO is refused at once.
+void RequireRegularFile(const std::string& path);
+
+// True when both names lead to one existing file (the same device and file
+// number: another spelling, a hard link or a symbolic link).
+[[nodiscard]] bool SameFile(const std::string& a, const std::string& b);
+
+// Throws ToolError when the output would be written over one of the inputs,
+// before anything is written.
+void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs);
+
+} // namespace zebavi::tool
