@@ -74,7 +74,7 @@ Bytes BitmapHeader(std::int32_t width, std::int32_t height, std::uint16_t bits,
     return b;
 }
 
-// Item 3b: a FIFO, a socket or a device as input is refused at once, by
+// A FIFO, a socket or a device as input is refused at once, by
 // every command and for every kind of input (AVI, BMP, WAV).
 TEST(ToolFaults, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
     TempDir dir;
@@ -110,7 +110,7 @@ TEST(ToolFaults, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
     EXPECT_FALSE(Exists(dir.File("frames")));
 }
 
-// Item 19: make and audio refuse an output that is one of their inputs, by
+// `make` and `audio` refuse an output that is one of their inputs, by
 // another spelling or through a hard link, and leave the input as it was.
 TEST(ToolFaults, AnOutputThatIsAnInputIsRefusedBeforeWriting) {
     TempDir dir;
@@ -146,7 +146,7 @@ TEST(ToolFaults, AnOutputThatIsAnInputIsRefusedBeforeWriting) {
     EXPECT_EQ(ReadFile(dir.File("movie.avi")).data, movie.data);
 }
 
-// Items 3 and 20: when the disk fills while make closes its file (here a
+// When the disk fills while make closes its file (here a
 // file-size limit of 2 KiB: the headers fit, the movie data and idx1, which
 // only go out at AVICLOSE, do not), make fails and leaves nothing behind.
 TEST(ToolFaults, AFullDiskAtCloseFailsAndLeavesNothing) {
@@ -165,7 +165,7 @@ TEST(ToolFaults, AFullDiskAtCloseFailsAndLeavesNothing) {
         0);
 }
 
-// Item 17: a stream header the reader refuses after AVIOPEN (a format chunk
+// A stream header the reader refuses after AVIOPEN (a format chunk
 // that claims 2 MiB) closes the record again: the sanitizer build's leak
 // check turns a record left open into another exit status.
 TEST(ToolFaults, AStreamRefusedAfterOpeningClosesTheFile) {
@@ -261,7 +261,7 @@ std::string ToolDisplayChunks(const std::string& out) {
     return at == std::string::npos ? "missing" : out.substr(at);
 }
 
-// Item 21: info reads the display chunks in one walk of its own; it must
+// `info` reads the display chunks in one walk of its own; it must
 // list exactly what the library's function gives, in the cases where the
 // library's search stops or skips.
 TEST(ToolFaults, InfoListsTheDisplayChunksTheLibraryFinds) {
@@ -305,7 +305,7 @@ TEST(ToolFaults, InfoListsTheDisplayChunksTheLibraryFinds) {
     }
 }
 
-// Item 16: a biHeight of -2^31 (whose negation overflows a 32-bit int) is
+// A biHeight of -2^31 (whose negation overflows a 32-bit int) is
 // 2^31 rows, top-down, in both outputs; the JSON keeps the raw field.
 TEST(ToolFaults, InfoGivesRowsAndOrderOfEveryBiHeight) {
     TempDir dir;
@@ -338,7 +338,7 @@ TEST(ToolFaults, InfoGivesRowsAndOrderOfEveryBiHeight) {
 namespace zebavi::test {
 namespace {
 
-// Item 14: a format record whose cbSize claims more bytes than the strf
+// A format record whose cbSize claims more bytes than the strf
 // holds is refused, not copied from beyond it (the sanitizer build sees an
 // over-read as another exit status).
 TEST(ToolFaults, AudioRefusesAFormatRecordThatClaimsMoreThanItHolds) {
@@ -379,7 +379,7 @@ TEST(ToolFaults, AudioRefusesAFormatRecordThatClaimsMoreThanItHolds) {
 namespace zebavi::test {
 namespace {
 
-// Item 18: what frames writes, make reads: a frame 9000 pixels wide (past
+// What frames writes, make reads: a frame 9000 pixels wide (past
 // the toolkit's 8188) goes out as a BMP and back into a movie unchanged;
 // crop, which needs the toolkit, says why it refuses it.
 TEST(ToolFaults, FramesWiderThanTheToolkitGoBackIntoAMovie) {
