@@ -86,111 +86,114 @@ int32_t UpdateResult(bool done) noexcept {
 
 extern "C" {
 
-ZEBAVI40_API int32_t WEP(int16_t /*exitType*/) {
+ZEBAVI40_API(int32_t) WEP(int16_t /*exitType*/) {
     return 1;
 }
 
-ZEBAVI40_API AVIFILEREC* AVIOPEN(const char* fileName, uint32_t openFlags, void* mainHeader,
-                                 int32_t mainHeaderSize) {
+ZEBAVI40_API(AVIFILEREC*)
+AVIOPEN(const char* fileName, uint32_t openFlags, void* mainHeader, int32_t mainHeaderSize) {
     return avi::Open(fileName, openFlags, mainHeader, mainHeaderSize);
 }
 
-ZEBAVI40_API int32_t AVIGETSTREAMHEADER(AVIFILEREC* file, uint16_t stream, void* header,
-                                        int32_t* headerSize, int32_t* formatSize,
-                                        int32_t* extraSize) {
+ZEBAVI40_API(int32_t)
+AVIGETSTREAMHEADER(AVIFILEREC* file, uint16_t stream, void* header, int32_t* headerSize,
+                   int32_t* formatSize, int32_t* extraSize) {
     if (!IsRecord(file)) return AVI_READ_NOTFOUND;
     return StreamHeaderResult(
         avi::GetStreamHeader(file, stream, header, headerSize, formatSize, extraSize));
 }
 
-ZEBAVI40_API int32_t AVIGETSTREAMFORMAT(AVIFILEREC* file, uint16_t stream, void* buffer,
-                                        int32_t count) {
+ZEBAVI40_API(int32_t)
+AVIGETSTREAMFORMAT(AVIFILEREC* file, uint16_t stream, void* buffer, int32_t count) {
     if (!IsRecord(file)) return AVI_READ_SHORT;
     return StreamChunkResult(avi::GetStreamFormat(file, stream, buffer, count));
 }
 
-ZEBAVI40_API int32_t AVIGETSTREAMDATA(AVIFILEREC* file, uint16_t stream, void* buffer,
-                                      int32_t count) {
+ZEBAVI40_API(int32_t)
+AVIGETSTREAMDATA(AVIFILEREC* file, uint16_t stream, void* buffer, int32_t count) {
     if (!IsRecord(file)) return AVI_READ_SHORT;
     return StreamChunkResult(avi::GetStreamData(file, stream, buffer, count));
 }
 
-ZEBAVI40_API int32_t AVIGETCHUNKINFO(AVIFILEREC* file, uint16_t stream, int32_t n, int32_t* length,
-                                     uint32_t* flags, uint16_t* kind) {
+ZEBAVI40_API(int32_t)
+AVIGETCHUNKINFO(AVIFILEREC* file, uint16_t stream, int32_t n, int32_t* length, uint32_t* flags,
+                uint16_t* kind) {
     if (!IsRecord(file)) return 0;
     return FoundResult(avi::GetChunkInfo(file, stream, n, length, flags, kind));
 }
 
-ZEBAVI40_API int32_t AVIGETCHUNK(AVIFILEREC* file, uint16_t stream, int32_t n, void* buffer,
-                                 int32_t count) {
+ZEBAVI40_API(int32_t)
+AVIGETCHUNK(AVIFILEREC* file, uint16_t stream, int32_t n, void* buffer, int32_t count) {
     if (!IsRecord(file)) return 0;
     return ChunkResult(avi::GetChunk(file, stream, n, buffer, count));
 }
 
-ZEBAVI40_API uint16_t AVICREATESTREAM(AVIFILEREC* file, const void* streamHeader, int32_t size) {
+ZEBAVI40_API(uint16_t) AVICREATESTREAM(AVIFILEREC* file, const void* streamHeader, int32_t size) {
     if (!IsRecord(file)) return 0;
     return avi::CreateStream(file, streamHeader, size);
 }
 
-ZEBAVI40_API int32_t AVIWRITESTREAMFORMAT(AVIFILEREC* file, const void* format, int32_t size) {
+ZEBAVI40_API(int32_t) AVIWRITESTREAMFORMAT(AVIFILEREC* file, const void* format, int32_t size) {
     if (!IsRecord(file)) return AVI_WRITE_FAILED;
     return WriteResult(avi::WriteStreamFormat(file, format, size));
 }
 
-ZEBAVI40_API int32_t AVIWRITETOSTREAM(AVIFILEREC* file, uint16_t stream, uint16_t kind,
-                                      const void* data, int32_t size) {
+ZEBAVI40_API(int32_t)
+AVIWRITETOSTREAM(AVIFILEREC* file, uint16_t stream, uint16_t kind, const void* data, int32_t size) {
     if (!IsRecord(file)) return AVI_WRITE_FAILED;
     return WriteResult(avi::WriteToStream(file, stream, kind, data, size));
 }
 
-ZEBAVI40_API int32_t AVIWRITERECORD(AVIFILEREC* file, uint16_t stream1, uint16_t kind1,
-                                    const void* data1, int32_t size1, uint16_t stream2,
-                                    uint16_t kind2, const void* data2, int32_t size2) {
+ZEBAVI40_API(int32_t)
+AVIWRITERECORD(AVIFILEREC* file, uint16_t stream1, uint16_t kind1, const void* data1, int32_t size1,
+               uint16_t stream2, uint16_t kind2, const void* data2, int32_t size2) {
     if (!IsRecord(file)) return AVI_WRITE_FAILED;
     return WriteResult(
         avi::WriteRecord(file, stream1, kind1, data1, size1, stream2, kind2, data2, size2));
 }
 
-ZEBAVI40_API int32_t AVIGETSOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind,
-                                 void* buffer, int32_t count) {
+ZEBAVI40_API(int32_t)
+AVIGETSOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind, void* buffer,
+            int32_t count) {
     if (!IsRecord(file)) return AVI_WRITE_FAILED;
     return UpdateResult(avi::GetSound(file, n, stream, kind, buffer, count));
 }
 
-ZEBAVI40_API int32_t AVIUPDATESOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind,
-                                    const void* buffer, int32_t count) {
+ZEBAVI40_API(int32_t)
+AVIUPDATESOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind, const void* buffer,
+               int32_t count) {
     if (!IsRecord(file)) return AVI_WRITE_FAILED;
     return UpdateResult(avi::UpdateSound(file, n, stream, kind, buffer, count));
 }
 
-ZEBAVI40_API int32_t AVIUPDATEFILEHEADER(AVIFILEREC* file, const void* buffer, int32_t count) {
+ZEBAVI40_API(int32_t) AVIUPDATEFILEHEADER(AVIFILEREC* file, const void* buffer, int32_t count) {
     if (!IsRecord(file)) return AVI_WRITE_FAILED;
     return UpdateResult(avi::UpdateFileHeader(file, buffer, count));
 }
 
-ZEBAVI40_API int32_t AVIUPDATESTREAMHEADER(AVIFILEREC* file, uint16_t stream, const void* buffer,
-                                           int32_t count) {
+ZEBAVI40_API(int32_t)
+AVIUPDATESTREAMHEADER(AVIFILEREC* file, uint16_t stream, const void* buffer, int32_t count) {
     if (!IsRecord(file)) return AVI_WRITE_FAILED;
     return UpdateResult(avi::UpdateStreamHeader(file, stream, buffer, count));
 }
 
-ZEBAVI40_API int32_t AVIUPDATESTREAMFORMAT(AVIFILEREC* file, uint16_t stream, const void* buffer,
-                                           int32_t count) {
+ZEBAVI40_API(int32_t)
+AVIUPDATESTREAMFORMAT(AVIFILEREC* file, uint16_t stream, const void* buffer, int32_t count) {
     if (!IsRecord(file)) return AVI_WRITE_FAILED;
     return UpdateResult(avi::UpdateStreamFormat(file, stream, buffer, count));
 }
 
-ZEBAVI40_API int32_t AVICLOSE(AVIFILEREC* file) {
+ZEBAVI40_API(int32_t) AVICLOSE(AVIFILEREC* file) {
     if (!IsRecord(file)) return 0;
     return UpdateResult(avi::Close(file));
 }
 
-ZEBAVI40_API int32_t AVIGETDISPCHUNKINFO(AVIFILEREC* file, uint16_t n, int32_t* size, void* type) {
+ZEBAVI40_API(int32_t) AVIGETDISPCHUNKINFO(AVIFILEREC* file, uint16_t n, int32_t* size, void* type) {
     if (!IsRecord(file)) return 0;
     return FoundResult(avi::GetDisplayChunkInfo(file, n, size, type));
 }
 
-ZEBAVI40_API int32_t AVIGETDISPCHUNK(AVIFILEREC* file, uint16_t n, void* buffer, int32_t count) {
+ZEBAVI40_API(int32_t) AVIGETDISPCHUNK(AVIFILEREC* file, uint16_t n, void* buffer, int32_t count) {
     if (!IsRecord(file)) return 0;
     return FoundResult(avi::GetDisplayChunk(file, n, buffer, count));
 }

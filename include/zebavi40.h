@@ -39,10 +39,35 @@
 extern "C" {
 #endif
 
-#if defined(__GNUC__) && defined(ZEBAVI40_BUILDING)
-#define ZEBAVI40_API __attribute__((visibility("default")))
+/* ZEBAVI40_API(type) declares an exported function returning type: the
+ * attribute that exports it from the library or imports it into a host, and
+ * its calling convention ZEBAVI40_CALL, which a host also writes in the
+ * pointer types it gives GetProcAddress's results.
+ *
+ * Windows: dllimport, and __stdcall (WINAPI), the convention of the
+ * system's own DLLs, in which the called function removes its arguments; the
+ * export names are undecorated. It changes the 32-bit code only: 64-bit
+ * Windows has one convention. Hosts of the static library define
+ * ZEBAVI40_STATIC.
+ * Elsewhere: the platform's C convention, and default visibility when the
+ * library is built. */
+#if defined(_WIN32)
+#define ZEBAVI40_CALL __stdcall
+#if defined(ZEBAVI40_BUILDING) || defined(ZEBAVI40_STATIC)
+/* The DLL's module-definition file exports each function under its ordinal;
+ * the same objects make the static library, whose hosts must not export the
+ * functions again from their own programs. */
+#define ZEBAVI40_API(type) type ZEBAVI40_CALL
 #else
-#define ZEBAVI40_API
+#define ZEBAVI40_API(type) __declspec(dllimport) type ZEBAVI40_CALL
+#endif
+#else
+#define ZEBAVI40_CALL
+#if defined(__GNUC__) && defined(ZEBAVI40_BUILDING)
+#define ZEBAVI40_API(type) __attribute__((visibility("default"))) type
+#else
+#define ZEBAVI40_API(type) type
+#endif
 #endif
 
 /* The file record: opaque to hosts. */
@@ -136,59 +161,66 @@ typedef struct AVIStreamHeader {
 #ifdef __cplusplus
 static_assert(sizeof(MainAVIHeader) == 56, "MainAVIHeader is 56 bytes");
 static_assert(sizeof(AVIStreamHeader) == 56, "AVIStreamHeader is 56 bytes");
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 _Static_assert(sizeof(MainAVIHeader) == 56, "MainAVIHeader is 56 bytes");
 _Static_assert(sizeof(AVIStreamHeader) == 56, "AVIStreamHeader is 56 bytes");
+#else
+/* C99 has no _Static_assert: an array of negative size stops the build. */
+typedef char ZEBAVI40_MainAVIHeader_is_56_bytes[sizeof(MainAVIHeader) == 56 ? 1 : -1];
+typedef char ZEBAVI40_AVIStreamHeader_is_56_bytes[sizeof(AVIStreamHeader) == 56 ? 1 : -1];
 #endif
 
 /* Opening and closing. */
-ZEBAVI40_API AVIFILEREC* AVIOPEN(const char* fileName, uint32_t openFlags, void* mainHeader,
-                                 int32_t mainHeaderSize);
-ZEBAVI40_API int32_t AVICLOSE(AVIFILEREC* file);
+ZEBAVI40_API(AVIFILEREC*)
+AVIOPEN(const char* fileName, uint32_t openFlags, void* mainHeader, int32_t mainHeaderSize);
+ZEBAVI40_API(int32_t) AVICLOSE(AVIFILEREC* file);
 
 /* Stream descriptions (streams from 0). */
-ZEBAVI40_API int32_t AVIGETSTREAMHEADER(AVIFILEREC* file, uint16_t stream, void* header,
-                                        int32_t* headerSize, int32_t* formatSize,
-                                        int32_t* extraSize);
-ZEBAVI40_API int32_t AVIGETSTREAMFORMAT(AVIFILEREC* file, uint16_t stream, void* buffer,
-                                        int32_t count);
-ZEBAVI40_API int32_t AVIGETSTREAMDATA(AVIFILEREC* file, uint16_t stream, void* buffer,
-                                      int32_t count);
+ZEBAVI40_API(int32_t)
+AVIGETSTREAMHEADER(AVIFILEREC* file, uint16_t stream, void* header, int32_t* headerSize,
+                   int32_t* formatSize, int32_t* extraSize);
+ZEBAVI40_API(int32_t)
+AVIGETSTREAMFORMAT(AVIFILEREC* file, uint16_t stream, void* buffer, int32_t count);
+ZEBAVI40_API(int32_t)
+AVIGETSTREAMDATA(AVIFILEREC* file, uint16_t stream, void* buffer, int32_t count);
 
 /* Chunk access through the index (streams from 0). */
-ZEBAVI40_API int32_t AVIGETCHUNKINFO(AVIFILEREC* file, uint16_t stream, int32_t n, int32_t* length,
-                                     uint32_t* flags, uint16_t* kind);
-ZEBAVI40_API int32_t AVIGETCHUNK(AVIFILEREC* file, uint16_t stream, int32_t n, void* buffer,
-                                 int32_t count);
+ZEBAVI40_API(int32_t)
+AVIGETCHUNKINFO(AVIFILEREC* file, uint16_t stream, int32_t n, int32_t* length, uint32_t* flags,
+                uint16_t* kind);
+ZEBAVI40_API(int32_t)
+AVIGETCHUNK(AVIFILEREC* file, uint16_t stream, int32_t n, void* buffer, int32_t count);
 
 /* Stream definitions and movie data (streams from 1). */
-ZEBAVI40_API uint16_t AVICREATESTREAM(AVIFILEREC* file, const void* streamHeader, int32_t size);
-ZEBAVI40_API int32_t AVIWRITESTREAMFORMAT(AVIFILEREC* file, const void* format, int32_t size);
-ZEBAVI40_API int32_t AVIWRITETOSTREAM(AVIFILEREC* file, uint16_t stream, uint16_t kind,
-                                      const void* data, int32_t size);
-ZEBAVI40_API int32_t AVIWRITERECORD(AVIFILEREC* file, uint16_t stream1, uint16_t kind1,
-                                    const void* data1, int32_t size1, uint16_t stream2,
-                                    uint16_t kind2, const void* data2, int32_t size2);
+ZEBAVI40_API(uint16_t) AVICREATESTREAM(AVIFILEREC* file, const void* streamHeader, int32_t size);
+ZEBAVI40_API(int32_t) AVIWRITESTREAMFORMAT(AVIFILEREC* file, const void* format, int32_t size);
+ZEBAVI40_API(int32_t)
+AVIWRITETOSTREAM(AVIFILEREC* file, uint16_t stream, uint16_t kind, const void* data, int32_t size);
+ZEBAVI40_API(int32_t)
+AVIWRITERECORD(AVIFILEREC* file, uint16_t stream1, uint16_t kind1, const void* data1, int32_t size1,
+               uint16_t stream2, uint16_t kind2, const void* data2, int32_t size2);
 
 /* Sound chunks by exact id (streams from 1). */
-ZEBAVI40_API int32_t AVIGETSOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind,
-                                 void* buffer, int32_t count);
-ZEBAVI40_API int32_t AVIUPDATESOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind,
-                                    const void* buffer, int32_t count);
+ZEBAVI40_API(int32_t)
+AVIGETSOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind, void* buffer,
+            int32_t count);
+ZEBAVI40_API(int32_t)
+AVIUPDATESOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind, const void* buffer,
+               int32_t count);
 
 /* In-place header updates (streams from 1). */
-ZEBAVI40_API int32_t AVIUPDATEFILEHEADER(AVIFILEREC* file, const void* buffer, int32_t count);
-ZEBAVI40_API int32_t AVIUPDATESTREAMHEADER(AVIFILEREC* file, uint16_t stream, const void* buffer,
-                                           int32_t count);
-ZEBAVI40_API int32_t AVIUPDATESTREAMFORMAT(AVIFILEREC* file, uint16_t stream, const void* buffer,
-                                           int32_t count);
+ZEBAVI40_API(int32_t) AVIUPDATEFILEHEADER(AVIFILEREC* file, const void* buffer, int32_t count);
+ZEBAVI40_API(int32_t)
+AVIUPDATESTREAMHEADER(AVIFILEREC* file, uint16_t stream, const void* buffer, int32_t count);
+ZEBAVI40_API(int32_t)
+AVIUPDATESTREAMFORMAT(AVIFILEREC* file, uint16_t stream, const void* buffer, int32_t count);
 
 /* Display chunks ("DISP" at the form's top level, from 0). */
-ZEBAVI40_API int32_t AVIGETDISPCHUNKINFO(AVIFILEREC* file, uint16_t n, int32_t* size, void* type);
-ZEBAVI40_API int32_t AVIGETDISPCHUNK(AVIFILEREC* file, uint16_t n, void* buffer, int32_t count);
+ZEBAVI40_API(int32_t) AVIGETDISPCHUNKINFO(AVIFILEREC* file, uint16_t n, int32_t* size, void* type);
+ZEBAVI40_API(int32_t) AVIGETDISPCHUNK(AVIFILEREC* file, uint16_t n, void* buffer, int32_t count);
 
 /* Module exit procedure; reports success. */
-ZEBAVI40_API int32_t WEP(int16_t exitType);
+ZEBAVI40_API(int32_t) WEP(int16_t exitType);
 
 #ifdef __cplusplus
 }

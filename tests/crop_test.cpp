@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
-#include <unistd.h>
 
 #include "imaging/toolkit.h"
 #include "platform/base/memory_test_hooks.h"
@@ -228,7 +227,7 @@ std::string Output(const std::string& command) {
 }
 
 TEST_F(Crop, CropOpensInImageMagick) {
-    if (access("/usr/bin/identify", X_OK) != 0 || access("/usr/bin/convert", X_OK) != 0)
+    if (!test::HaveTool("identify") || !test::HaveTool("convert"))
         GTEST_SKIP() << "ImageMagick is not installed";
     // The crop's table has 236 entries: the background must lie among them
     // for the file to be a valid BMP, so white sits at index 10 here.

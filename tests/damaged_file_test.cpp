@@ -13,12 +13,13 @@
 // the sweep costs little more than the library's own work.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include "platform/base/global_memory.h"
 #include "platform/base/memory_test_hooks.h"
+#include "platform/os/file.h"
 #include "platform/riff/mmio.h"
 #include "platform/riff/mmio_test_hooks.h"
 #include "support/read_walk.h"
@@ -76,9 +77,9 @@ class Sweep {
   public:
     Sweep(const std::string& path, const Bytes& original) : path_(path), bytes_(original) {
         test::WriteFile(path_, original);
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+        std::uint64_t size = 0;
+        if (!file_.Open(path_.c_str(), os::Access::kReadWrite, false, &size)) std::abort();
     }
-    ~Sweep() { ::close(fd_); }
 
     // Reads the file as it now is; returns the fault met, if any.
     std::string Check(std::size_t length) {
@@ -92,7 +93,9 @@ class Sweep {
     }
 
     std::string Prefix(std::size_t length) {
-        if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return "ftruncate failed";
+        std::error_code failed;
+        std::filesystem::resize_file(path_, length, failed);
+        if (failed) return "resize_file failed";
         return Check(length);
     }
 
@@ -109,25 +112,27 @@ class Sweep {
   private:
     void Put(std::size_t at, std::uint8_t value) {
         bytes_.data[at] = value;
-        if (::pwrite(fd_, &value, 1, static_cast<off_t>(at)) != 1) std::abort();
+        if (!file_.WriteAt(&value, 1, at)) std::abort();
     }
 
     std::string path_;
     Bytes bytes_;
-    int fd_ = -1;
+    os::File file_;
     long opened_ = 0;
 };
 
 // A scratch name in memory-backed storage when the system has it.
+// The temporary folder's own name keeps the name apart from other runs'.
 std::string ScratchPath(const test::TempDir& dir) {
-    if (::access("/dev/shm", W_OK) == 0)
-        return "/dev/shm/zebavi-damaged-" + std::to_string(::getpid()) + ".avi";
+    std::error_code ignored;
+    if (std::filesystem::is_directory("/dev/shm", ignored))
+        return "/dev/shm/" + std::filesystem::path(dir.path()).filename().string() + "-damaged.avi";
     return dir.File("damaged.avi");
 }
 
 struct ScratchFile {
     std::string path;
-    ~ScratchFile() { ::unlink(path.c_str()); }
+    ~ScratchFile() { std::remove(path.c_str()); }
 };
 
 void SweepPrefixes(const std::string& name, const Bytes& file) {
@@ -163,7 +168,7 @@ void SweepChanges(const std::string& name, const Bytes& file) {
 // A small file written by ffmpeg: 8-bit palettized video and 8-bit PCM.
 // Empty when ffmpeg is not installed.
 Bytes FfmpegFile(const test::TempDir& dir) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return {};
+    if (!test::HaveTool("ffmpeg")) return {};
     const std::string out = dir.File("ffmpeg.avi");
     const std::string command =
         "ffmpeg -v error -y -f lavfi -i testsrc=size=8x8:rate=4:duration=1 -f lavfi -i "

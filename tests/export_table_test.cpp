@@ -1,12 +1,12 @@
-// The shared library's dynamic symbols are exactly the export table.
+// The shared library's exports are exactly the export table: on Linux its
+// dynamic symbols, in ZEBAVI40.DLL the export directory, where each function
+// also sits at its ordinal and nothing is exported by ordinal alone.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <set>
 #include <string>
 
 #include "avi/export_table.h"
+#include "support/library_exports.h"
 
 namespace zebavi::test {
 
@@ -24,21 +24,16 @@ TEST(ExportTable, OrdinalsRunFromOneToNineteen) {
 }
 
 TEST(ExportTable, SharedLibraryExportsTheTableAndNothingElse) {
-    const std::string command =
-        std::string("nm -D --defined-only '") + ZEBAVI_SHARED_LIBRARY + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> exported;
-    char line[512];
-    while (fgets(line, sizeof line, pipe) != nullptr) {
-        char address[64], type[8], name[400];
-        if (std::sscanf(line, "%63s %7s %399s", address, type, name) == 3) exported.insert(name);
-    }
-    ASSERT_EQ(pclose(pipe), 0);
-    std::set<std::string> expected;
+    const LibraryExports exports = ReadLibraryExports(ZEBAVI_SHARED_LIBRARY);
+    ASSERT_TRUE(exports.read) << ZEBAVI_SHARED_LIBRARY;
+    std::set<std::pair<std::uint32_t, std::string>> expected;
     for (std::size_t i = 0; i < avi::kExportCount; ++i)
-        expected.insert(avi::kExportTable[i].name);
-    EXPECT_EQ(exported, expected);
+        expected.insert(
+            {exports.hasOrdinals ? avi::kExportTable[i].ordinal : 0, avi::kExportTable[i].name});
+    EXPECT_EQ(exports.entries, expected);
+    if (exports.hasOrdinals) {
+        EXPECT_EQ(exports.moduleName, "ZEBAVI40.DLL");
+    }
 }
 
 } // namespace

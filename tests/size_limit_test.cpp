@@ -11,10 +11,9 @@
 // the file system does not keep holes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fstream>
 
 #include <zebavi40.h>
 
@@ -32,15 +31,15 @@ constexpr std::int64_t kLimit = 0x7FFFFFFF; // the last position a file can reac
 
 // True when the folder keeps a 2 GiB hole without allocating it.
 bool KeepsHoles(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const char byte = 1;
-    const bool written = ::pwrite(fd, &byte, 1, kLimit - 1) == 1;
-    struct stat status {};
-    const bool sparse = written && ::fstat(fd, &status) == 0 && status.st_blocks * 512 < (64 << 20);
-    ::close(fd);
-    ::unlink(path.c_str());
-    return sparse;
+    bool written;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.seekp(kLimit - 1);
+        written = static_cast<bool>(out.put(1).flush());
+    }
+    const std::uint64_t allocated = test::AllocatedBytes(path);
+    std::remove(path.c_str());
+    return written && allocated > 0 && allocated < (64 << 20);
 }
 
 std::int32_t Position(AVIFILEREC* file) {
@@ -122,7 +121,7 @@ TEST_P(SizeLimit, WritePastTheLimitIsRefusedAndTheFileStillClosesAndReads) {
     }
     EXPECT_EQ(AVIGETCHUNKINFO(reader, 0, written + 1, &length, nullptr, nullptr), AVI_READ_SHORT);
     AVICLOSE(reader);
-    ::unlink(path_.c_str());
+    std::remove(path_.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, SizeLimit, ::testing::Values(false, true),

@@ -11,11 +11,6 @@
 // is always 0, the host is not told.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <zebavi40.h>
 
 #include "avi/file_record.h"
@@ -71,7 +66,7 @@ RunReport WriteMovie(const std::string& path, bool records) {
 }
 
 // WriteMovie in a child process whose files may not grow beyond `limit`.
-RunReport WriteMovieWithLimit(const std::string& path, bool records, rlim_t limit) {
+RunReport WriteMovieWithLimit(const std::string& path, bool records, test::FileSizeLimit limit) {
     return test::RunWithFileSizeLimit<RunReport>(limit, [&] { return WriteMovie(path, records); });
 }
 
@@ -85,6 +80,7 @@ void OpenWhateverIsLeft(const std::string& path) {
 class WriteFault : public test::WrittenFileTest {};
 
 TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
+    if (!test::kChildProcesses) GTEST_SKIP() << "no file size limit on this system";
     const std::string reference = dir_.File("reference.avi");
     for (bool records : {false, true}) {
         const RunReport full = WriteMovie(reference, records);
@@ -93,7 +89,7 @@ TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
         const Bytes expected = test::ReadFile(reference);
         // 1000: lost in the first flush, when the buffer fills; 600 KiB: after
         // two full flushes.
-        for (rlim_t limit : {rlim_t{1000}, rlim_t{600 * 1024}}) {
+        for (test::FileSizeLimit limit : {1000u, 600u * 1024}) {
             const RunReport report = WriteMovieWithLimit(path_, records, limit);
             const std::string what =
                 std::string(records ? "records" : "chunks") + ", limit " + std::to_string(limit);
@@ -168,23 +164,20 @@ TEST_F(WriteFault, RecordWhoseEntryCannotBeHadWritesNoParts) {
 
 TEST_F(WriteFault, WritingStoppedBeforeCloseLeavesAFileTheReaderSurvives) {
     // The host dies in the middle of the movie data: only what the buffer
-    // flushed is on disk, with sizes never settled.
-    const pid_t child = fork();
-    if (child == 0) {
-        MainAVIHeader header{};
-        AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_WRITE | MMIO_CREATE, &header, 56);
-        const Bytes strh = test::StreamHeader("vids");
-        const Bytes data = test::Pattern(kChunk);
-        (void)AVICREATESTREAM(file, strh.bytes(), 56);
-        for (int i = 0; i < 100; ++i)
-            (void)AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), kChunk);
-        _exit(0);
+    // flushed is on disk, with sizes never settled (where a child can be run).
+    if (test::kChildProcesses) {
+        ASSERT_TRUE(test::RunInChildThatStops([&] {
+            MainAVIHeader header{};
+            AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_WRITE | MMIO_CREATE, &header, 56);
+            const Bytes strh = test::StreamHeader("vids");
+            const Bytes data = test::Pattern(kChunk);
+            (void)AVICREATESTREAM(file, strh.bytes(), 56);
+            for (int i = 0; i < 100; ++i)
+                (void)AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), kChunk);
+        }));
+        EXPECT_GT(test::ReadFile(path_).size(), 2048u);
+        OpenWhateverIsLeft(path_);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_GT(test::ReadFile(path_).size(), 2048u);
-    OpenWhateverIsLeft(path_);
 
     // Every cut of a finished file, headers and movie data alike.
     AVIFILEREC* file = Create(true);

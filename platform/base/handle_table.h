@@ -4,12 +4,13 @@
 // A handle is a pointer-width number that encodes a kind tag, a slot number
 // and the slot's generation:
 //
-//   bits 56..63  kind tag (one per table, never 0)
-//   bits 32..55  generation of the slot (bumped whenever the slot is freed)
-//   bits  0..31  slot number + 1
+//   64-bit      32-bit
+//   bits 56..63 bits 24..31  kind tag (one per table, never 0)
+//   bits 32..55 bits 16..23  generation of the slot (bumped whenever it is freed)
+//   bits  0..31 bits  0..15  slot number + 1
 //
 // So 0 is never a valid handle, a handle of another kind never matches, and a
-// freed handle stays invalid even after its slot is reused (until the 24-bit
+// freed handle stays invalid even after its slot is reused (until the
 // generation wraps). Every operation takes the table's mutex: tables may be
 // used from several threads at once.
 #pragma once
@@ -23,6 +24,13 @@
 namespace zebavi::platform {
 
 using Handle = std::uintptr_t;
+
+// The handle's fields for this pointer width.
+inline constexpr int kHandleTagShift = sizeof(Handle) * 8 - 8;
+inline constexpr int kHandleGenerationShift = sizeof(Handle) * 4;
+inline constexpr Handle kHandleSlotMask = (Handle{1} << kHandleGenerationShift) - 1;
+inline constexpr std::uint32_t kHandleGenerationMask =
+    (std::uint32_t{1} << (kHandleTagShift - kHandleGenerationShift)) - 1;
 
 template <typename Object>
 class HandleTable {
@@ -39,7 +47,7 @@ class HandleTable {
             index = free_.back();
             free_.pop_back();
         } else {
-            if (slots_.size() >= 0xFFFFFFFEu) return 0;
+            if (slots_.size() >= kHandleSlotMask - 1) return 0;
             try {
                 // Reserve the free list first so that Erase never allocates.
                 free_.reserve(slots_.size() + 1);
@@ -75,7 +83,7 @@ class HandleTable {
         if (out != nullptr) *out = std::move(slot->object);
         slot->object = Object{};
         slot->live = false;
-        slot->generation = (slot->generation + 1) & 0xFFFFFFu;
+        slot->generation = (slot->generation + 1) & kHandleGenerationMask;
         free_.push_back(static_cast<std::uint32_t>(slot - slots_.data())); // capacity reserved
         --live_;
         return true;
@@ -100,16 +108,19 @@ class HandleTable {
     };
 
     Handle Encode(std::uint32_t index, std::uint32_t generation) const noexcept {
-        return (static_cast<Handle>(tag_) << 56) | (static_cast<Handle>(generation) << 32) |
+        return (static_cast<Handle>(tag_) << kHandleTagShift) |
+               (static_cast<Handle>(generation) << kHandleGenerationShift) |
                (static_cast<Handle>(index) + 1);
     }
 
     Slot* Find(Handle handle) noexcept {
-        if ((handle >> 56) != tag_) return nullptr;
-        const std::uint64_t low = handle & 0xFFFFFFFFu;
+        if ((handle >> kHandleTagShift) != tag_) return nullptr;
+        const Handle low = handle & kHandleSlotMask;
         if (low == 0 || low > slots_.size()) return nullptr;
         Slot& slot = slots_[low - 1];
-        if (!slot.live || slot.generation != ((handle >> 32) & 0xFFFFFFu)) return nullptr;
+        if (!slot.live ||
+            slot.generation != ((handle >> kHandleGenerationShift) & kHandleGenerationMask))
+            return nullptr;
         return &slot;
     }
 

@@ -11,7 +11,7 @@ namespace zebavi {
 namespace {
 
 std::uint8_t KindOf(HGDIOBJ object) noexcept {
-    return static_cast<std::uint8_t>(object >> 56);
+    return static_cast<std::uint8_t>(object >> platform::kHandleTagShift);
 }
 
 void Store16(unsigned char* at, int value) noexcept {

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "support/riff_builder.h"
+#include "support/system.h"
 
 namespace zebavi::test {
 
-// True when the program is on the PATH.
-bool HaveTool(const std::string& program);
 // Runs a shell command; true when it exits with 0. Its output is discarded
 // unless the command redirects it.
 bool Run(const std::string& command);

@@ -1,18 +1,28 @@
 #include "support/temp_dir.h"
 
-#include <cstdlib>
-#include <dirent.h>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace zebavi::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zebavi-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // A random name that no other folder has: create_directory makes it
+    // only when it is new, on every system.
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "zebavi-%08x%08x", random(), random());
+        if (std::filesystem::create_directory(base / name)) {
+            path_ = (base / name).string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -33,16 +43,6 @@ Bytes ReadFile(const std::string& path) {
     Bytes b;
     b.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return b;
-}
-
-int OpenDescriptorCount() {
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr)
-            ++count;
-        closedir(dir);
-    }
-    return count;
 }
 
 } // namespace zebavi::test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/riff_builder.h"
+#include "support/system.h"
 
 namespace zebavi::test {
 
@@ -23,7 +24,5 @@ class TempDir {
 
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);
-// Open file descriptors of this process, for leak checks.
-int OpenDescriptorCount();
 
 } // namespace zebavi::test

@@ -1,7 +1,6 @@
 #include "support/written_file.h"
 
 #include <cstdio>
-#include <sys/wait.h>
 
 #include "platform/base/global_memory.h"
 #include "platform/base/memory_test_hooks.h"
@@ -65,7 +64,7 @@ std::string RunCommand(const std::string& command, int* status) {
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
         output.append(buffer, n);
     const int raw = pclose(pipe);
-    if (status != nullptr) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (status != nullptr) *status = ExitStatus(raw);
     return output;
 }
 

@@ -1,0 +1,103 @@
+// The system's files behind platform/os, the same on every system: positioned
+// reads and writes, emptying on create, refusal of what is not a disk file,
+// deleting, and names with characters beyond ASCII as a host passes them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include <zebavi40.h>
+
+#include "platform/os/file.h"
+#include "support/temp_dir.h"
+
+namespace zebavi::test {
+
+namespace {
+
+TEST(OsFile, PositionedWritesAndReadsCreateAndEmpty) {
+    TempDir dir;
+    const std::string path = dir.File("f.bin");
+    std::uint64_t size = 7;
+    {
+        os::File file;
+        ASSERT_TRUE(file.Open(path.c_str(), os::Access::kReadWrite, true, &size));
+        EXPECT_EQ(size, 0u);
+        // A write past the end leaves a hole of zeros before it.
+        ASSERT_TRUE(file.WriteAt("tail", 4, 10));
+        ASSERT_TRUE(file.WriteAt("head", 4, 0));
+        char buffer[16] = {};
+        EXPECT_EQ(file.ReadAt(buffer, sizeof buffer, 0), 14); // short at the end
+        EXPECT_EQ(std::memcmp(buffer, "head\0\0\0\0\0\0tail", 14), 0);
+        EXPECT_EQ(file.ReadAt(buffer, 4, 14), 0);
+        EXPECT_EQ(file.ReadAt(buffer, 4, 1000), 0);
+        // Two buffers, the first filled first.
+        char first[3] = {}, second[8] = {};
+        const std::int64_t n = file.ReadAtInto2(first, 3, second, 8, 1);
+        ASSERT_GE(n, 3);
+        EXPECT_EQ(std::memcmp(first, "ead", 3), 0);
+        EXPECT_EQ(std::memcmp(second, "\0\0\0\0\0\0ta", static_cast<std::size_t>(n - 3)), 0);
+        EXPECT_EQ(file.ReadAtInto2(first, 3, second, 8, 14), 0);
+        EXPECT_TRUE(file.Close());
+    }
+    EXPECT_EQ(ReadFile(path).size(), 14u);
+    {
+        os::File file;
+        ASSERT_TRUE(file.Open(path.c_str(), os::Access::kRead, false, &size));
+        EXPECT_EQ(size, 14u);
+        EXPECT_FALSE(file.WriteAt("x", 1, 0)); // opened for reading only
+    }
+    os::File again;
+    ASSERT_TRUE(again.Open(path.c_str(), os::Access::kWrite, true, &size));
+    EXPECT_EQ(size, 0u); // create empties an existing file
+    char byte;
+    EXPECT_EQ(again.ReadAt(&byte, 1, 0), -1); // opened for writing only
+    EXPECT_TRUE(again.Close());
+    EXPECT_EQ(ReadFile(path).size(), 0u);
+    EXPECT_TRUE(os::RemoveFile(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(os::RemoveFile(path.c_str()));
+}
+
+TEST(OsFile, WhatIsNoDiskFileIsRefused) {
+    TempDir dir;
+    std::uint64_t size = 0;
+    const std::string missing = dir.File("missing.bin");
+    const std::string device = NullDeviceName();
+    for (const std::string& name : {missing, dir.path(), device}) {
+        os::File file;
+        EXPECT_FALSE(file.Open(name.c_str(), os::Access::kRead, false, &size)) << name;
+        EXPECT_NE(file.LastError(), 0) << name;
+        EXPECT_FALSE(file.IsOpen()) << name;
+    }
+    os::File file;
+    EXPECT_FALSE(file.Open(device.c_str(), os::Access::kReadWrite, true, &size));
+    EXPECT_FALSE(file.Open(nullptr, os::Access::kRead, false, &size));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// A host passes a name in its system's narrow characters: UTF-8 on Linux, the
+// ANSI code page on Windows. Either way the file made is the one of that name.
+TEST(OsFile, NamesBeyondAsciiAsTheHostWritesThem) {
+    TempDir dir;
+    const char8_t* name = u8"Caf\u00e9 \u00fcber \u00c5\u00e6.avi";
+    const std::filesystem::path expected = std::filesystem::path(dir.path()) / name;
+    const std::string hostName =
+        HostFileName(dir.path() + "/" + reinterpret_cast<const char*>(name));
+    MainAVIHeader header{};
+    AVIFILEREC* file = AVIOPEN(hostName.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
+    ASSERT_NE(file, nullptr);
+    AVICLOSE(file);
+    EXPECT_TRUE(std::filesystem::exists(expected));
+    EXPECT_EQ(std::filesystem::file_size(expected), 2048u + 8); // up to movi, then idx1
+    file = AVIOPEN(hostName.c_str(), MMIO_READ, &header, sizeof header);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(header.dwFlags, AVIF_HASINDEX);
+    AVICLOSE(file);
+    EXPECT_EQ(AVIOPEN(hostName.c_str(), MMIO_DELETE, nullptr, 0), AVIOPEN_DELETED);
+    EXPECT_FALSE(std::filesystem::exists(expected));
+}
+
+} // namespace
+
+} // namespace zebavi::test
