@@ -208,11 +208,11 @@ void WriteBmp(const std::string& path, HGLOBAL dib) {
     const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(dib));
     const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bytes);
     const std::uint32_t size = GlobalSize(dib);
-    test::Bytes file;
+    Bytes file;
     file.U8('B').U8('M').U32(14 + size).U32(0).U32(14 + DibPixelOffset(header));
     file.Append(bytes, size);
     GlobalUnlock(dib);
-    test::WriteFile(path, file);
+    WriteFile(path, file);
 }
 
 std::string Output(const std::string& command) {
@@ -254,7 +254,7 @@ TEST_F(Crop, CropOpensInImageMagick) {
     keep.push_back(crop);
     EXPECT_EQ(origin[0], 3);
     EXPECT_EQ(origin[1], 4);
-    test::TempDir dir;
+    TempDir dir;
     const std::string path = dir.File("crop.bmp");
     WriteBmp(path, crop);
 

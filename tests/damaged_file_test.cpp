@@ -29,7 +29,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
 using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
 
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
@@ -75,7 +74,7 @@ Ranges Structure(const Bytes& b) {
 class Sweep {
   public:
     Sweep(const std::string& path, const Bytes& original) : path_(path), bytes_(original) {
-        test::WriteFile(path_, original);
+        WriteFile(path_, original);
         fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
     }
     ~Sweep() { ::close(fd_); }
@@ -84,7 +83,7 @@ class Sweep {
     std::string Check(std::size_t length) {
         const std::size_t blocks = GlobalBlockCount();
         const std::size_t handles = mmioOpenCount();
-        const test::ReadWalk walk = test::WalkFile(path_.c_str(), bytes_.bytes(), length);
+        const ReadWalk walk = WalkFile(path_.c_str(), bytes_.bytes(), length);
         if (walk.opened) ++opened_;
         if (GlobalBlockCount() != blocks) return "memory blocks leaked";
         if (mmioOpenCount() != handles) return "file handles leaked";
@@ -119,7 +118,7 @@ class Sweep {
 };
 
 // A scratch name in memory-backed storage when the system has it.
-std::string ScratchPath(const test::TempDir& dir) {
+std::string ScratchPath(const TempDir& dir) {
     if (::access("/dev/shm", W_OK) == 0)
         return "/dev/shm/zebavi-damaged-" + std::to_string(::getpid()) + ".avi";
     return dir.File("damaged.avi");
@@ -131,7 +130,7 @@ struct ScratchFile {
 };
 
 void SweepPrefixes(const std::string& name, const Bytes& file) {
-    test::TempDir dir;
+    TempDir dir;
     const ScratchFile scratch{ScratchPath(dir)};
     Sweep sweep(scratch.path, file);
     ASSERT_EQ(sweep.Check(file.size()), "") << name << ": the whole file";
@@ -143,7 +142,7 @@ void SweepPrefixes(const std::string& name, const Bytes& file) {
 }
 
 void SweepChanges(const std::string& name, const Bytes& file) {
-    test::TempDir dir;
+    TempDir dir;
     const ScratchFile scratch{ScratchPath(dir)};
     Sweep sweep(scratch.path, file);
     long cases = 0;
@@ -162,7 +161,7 @@ void SweepChanges(const std::string& name, const Bytes& file) {
 
 // A small file written by ffmpeg: 8-bit palettized video and 8-bit PCM.
 // Empty when ffmpeg is not installed.
-Bytes FfmpegFile(const test::TempDir& dir) {
+Bytes FfmpegFile(const TempDir& dir) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return {};
     const std::string out = dir.File("ffmpeg.avi");
     const std::string command =
@@ -171,21 +170,21 @@ Bytes FfmpegFile(const test::TempDir& dir) {
         "-c:a pcm_u8 " +
         out;
     if (std::system(command.c_str()) != 0) return {};
-    return test::ReadFile(out);
+    return ReadFile(out);
 }
 
 class DamagedSample : public ::testing::TestWithParam<int> {
   protected:
-    test::SampleFile Sample() const { return test::AllSamples().at(GetParam()); }
+    SampleFile Sample() const { return AllSamples().at(GetParam()); }
 };
 
 TEST_P(DamagedSample, EveryPrefix) {
-    const test::SampleFile sample = Sample();
+    const SampleFile sample = Sample();
     SweepPrefixes(sample.name, sample.bytes);
 }
 
 TEST_P(DamagedSample, EveryByteChangeOfTheStructure) {
-    const test::SampleFile sample = Sample();
+    const SampleFile sample = Sample();
     SweepChanges(sample.name, sample.bytes);
 }
 
@@ -197,14 +196,14 @@ INSTANTIATE_TEST_SUITE_P(Samples, DamagedSample, ::testing::Values(0, 1, 2),
                          });
 
 TEST(DamagedFfmpegFile, EveryPrefix) {
-    test::TempDir dir;
+    TempDir dir;
     const Bytes file = FfmpegFile(dir);
     if (file.size() == 0) GTEST_SKIP() << "ffmpeg is not installed";
     SweepPrefixes("ffmpeg", file);
 }
 
 TEST(DamagedFfmpegFile, EveryByteChangeOfTheStructure) {
-    test::TempDir dir;
+    TempDir dir;
     const Bytes file = FfmpegFile(dir);
     if (file.size() == 0) GTEST_SKIP() << "ffmpeg is not installed";
     SweepChanges("ffmpeg", file);
@@ -213,12 +212,11 @@ TEST(DamagedFfmpegFile, EveryByteChangeOfTheStructure) {
 // The samples themselves read whole and consistently, and the sweep's
 // notion of structure covers the parts it should.
 TEST(DamagedSampleSelf, SamplesReadWhole) {
-    test::TempDir dir;
-    for (const test::SampleFile& sample : test::AllSamples()) {
+    TempDir dir;
+    for (const SampleFile& sample : AllSamples()) {
         const std::string path = dir.File(sample.name + ".avi");
-        test::WriteFile(path, sample.bytes);
-        const test::ReadWalk walk =
-            test::WalkFile(path.c_str(), sample.bytes.bytes(), sample.bytes.size());
+        WriteFile(path, sample.bytes);
+        const ReadWalk walk = WalkFile(path.c_str(), sample.bytes.bytes(), sample.bytes.size());
         EXPECT_TRUE(walk.opened) << sample.name;
         EXPECT_EQ(walk.fault, "") << sample.name;
         std::size_t covered = 0;

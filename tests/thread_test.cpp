@@ -29,8 +29,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
 constexpr int kThreads = 4;
 
 template <typename Body>
@@ -50,12 +48,12 @@ int WriteAndReadBack(const std::string& path, int seed, int chunks, bool interle
     header.dwFlags = interleaved ? AVIF_ISINTERLEAVED : 0;
     AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
     if (file == nullptr) return -1;
-    const Bytes strh = test::StreamHeader("vids");
+    const Bytes strh = StreamHeader("vids");
     if (AVICREATESTREAM(file, strh.bytes(), 56) != 1) return -1;
     if (AVICREATESTREAM(file, strh.bytes(), 56) != 2) return -1;
     for (int i = 0; i < chunks; ++i) {
-        const Bytes data = test::Pattern(static_cast<std::size_t>(100 + i % 50),
-                                         static_cast<std::uint8_t>(seed * 31 + i));
+        const Bytes data = Pattern(static_cast<std::size_t>(100 + i % 50),
+                                   static_cast<std::uint8_t>(seed * 31 + i));
         const auto size = static_cast<std::int32_t>(data.size());
         const std::int32_t r =
             interleaved ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), data.bytes(), size, 2,
@@ -69,8 +67,8 @@ int WriteAndReadBack(const std::string& path, int seed, int chunks, bool interle
     if (file == nullptr) return -1;
     int matching = 0;
     for (int i = 0; i < chunks; ++i) {
-        const Bytes data = test::Pattern(static_cast<std::size_t>(100 + i % 50),
-                                         static_cast<std::uint8_t>(seed * 31 + i));
+        const Bytes data = Pattern(static_cast<std::size_t>(100 + i % 50),
+                                   static_cast<std::uint8_t>(seed * 31 + i));
         std::vector<std::uint8_t> back(data.size());
         if (AVIGETCHUNK(file, 0, i, back.data(), static_cast<std::int32_t>(back.size())) == 1 &&
             std::memcmp(back.data(), data.bytes(), back.size()) == 0)
@@ -81,7 +79,7 @@ int WriteAndReadBack(const std::string& path, int seed, int chunks, bool interle
 }
 
 TEST(ThreadSafety, SeparateFilesWrittenAndReadAtOnce) {
-    test::TempDir dir;
+    TempDir dir;
     const std::size_t blocks = GlobalBlockCount();
     const std::size_t handles = mmioOpenCount();
     std::atomic<int> results[kThreads];
@@ -97,14 +95,14 @@ TEST(ThreadSafety, SeparateFilesWrittenAndReadAtOnce) {
 
 TEST(ThreadSafety, OneFileReadOnEachThreadAtOnce) {
     // The same file opened once per thread: separate records over one file.
-    test::TempDir dir;
+    TempDir dir;
     const std::string path = dir.File("shared.avi");
     ASSERT_EQ(WriteAndReadBack(path, 9, 200, true), 200);
-    const Bytes bytes = test::ReadFile(path);
+    const Bytes bytes = ReadFile(path);
     std::atomic<int> faults{0};
     RunThreads([&](int) {
         for (int round = 0; round < 5; ++round) {
-            const test::ReadWalk walk = test::WalkFile(path.c_str(), bytes.bytes(), bytes.size());
+            const ReadWalk walk = WalkFile(path.c_str(), bytes.bytes(), bytes.size());
             if (!walk.opened || !walk.fault.empty() || walk.chunks < 400) ++faults;
         }
     });

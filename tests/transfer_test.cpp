@@ -10,15 +10,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Filled;
-using test::Image;
-using test::MakeDib;
-using test::MakeDib8;
-using test::MakePalette;
-using test::Numbered;
-using test::ReadDib8;
-using test::WhiteAt255;
-
 constexpr std::uint8_t K = 255; // the key: white sits at index 255
 
 class Transfer : public ::testing::Test {

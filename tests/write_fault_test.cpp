@@ -29,8 +29,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
 constexpr std::int32_t kChunk = 8192;
 constexpr int kCalls = 100;
 
@@ -46,14 +44,14 @@ struct RunReport {
 RunReport WriteMovie(const std::string& path, bool records) {
     RunReport report;
     const std::size_t blocks = GlobalBlockCount();
-    const int descriptors = test::OpenDescriptorCount();
+    const int descriptors = OpenDescriptorCount();
     MainAVIHeader header{};
     header.dwFlags = records ? AVIF_ISINTERLEAVED : 0;
     AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
     if (file == nullptr) return report;
     report.opened = 1;
-    const Bytes strh = test::StreamHeader("vids");
-    const Bytes data = test::Pattern(kChunk, 5);
+    const Bytes strh = StreamHeader("vids");
+    const Bytes data = Pattern(kChunk, 5);
     (void)AVICREATESTREAM(file, strh.bytes(), 56);
     (void)AVIWRITESTREAMFORMAT(file, data.bytes(), 40);
     (void)AVICREATESTREAM(file, strh.bytes(), 56);
@@ -64,14 +62,14 @@ RunReport WriteMovie(const std::string& path, bool records) {
                     : AVIWRITETOSTREAM(file, 1 + i % 2, AVI_KIND('d', 'c'), data.bytes(), kChunk);
     if (AVICLOSE(file) != 0) report.leaks |= 8;
     if (GlobalBlockCount() != blocks) report.leaks |= 1;
-    if (test::OpenDescriptorCount() != descriptors) report.leaks |= 2;
+    if (OpenDescriptorCount() != descriptors) report.leaks |= 2;
     if (mmioOpenCount() != 0) report.leaks |= 4;
     return report;
 }
 
 // WriteMovie in a child process whose files may not grow beyond `limit`.
 RunReport WriteMovieWithLimit(const std::string& path, bool records, rlim_t limit) {
-    return test::RunWithFileSizeLimit<RunReport>(limit, [&] { return WriteMovie(path, records); });
+    return RunWithFileSizeLimit<RunReport>(limit, [&] { return WriteMovie(path, records); });
 }
 
 // Opens whatever is at path for reading; must not crash or leak.
@@ -81,14 +79,14 @@ void OpenWhateverIsLeft(const std::string& path) {
     if (file != nullptr) AVICLOSE(file);
 }
 
-class WriteFault : public test::WrittenFileTest {};
+class WriteFault : public WrittenFileTest {};
 
 TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
     const std::string reference = dir_.File("reference.avi");
     for (bool records : {false, true}) {
         const RunReport full = WriteMovie(reference, records);
         ASSERT_EQ(full.opened, 1);
-        const Bytes expected = test::ReadFile(reference);
+        const Bytes expected = ReadFile(reference);
         // 1000: lost in the first flush, when the buffer fills; 600 KiB: after
         // two full flushes.
         for (rlim_t limit : {rlim_t{1000}, rlim_t{600 * 1024}}) {
@@ -111,7 +109,7 @@ TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
             EXPECT_GE(static_cast<std::uint64_t>(firstFailure) + 1, limitPassed) << what;
             EXPECT_GE(firstFailure, 0) << what;
             RecordProperty("first_failing_call " + what, firstFailure);
-            const Bytes left = test::ReadFile(path_);
+            const Bytes left = ReadFile(path_);
             EXPECT_EQ(left.size(), limit) << what;
             ASSERT_LE(left.size(), expected.size()) << what;
             // All but the sizes that only AVICLOSE settles: the form's and the movie list's.
@@ -128,7 +126,7 @@ TEST_F(WriteFault, IndexThatCannotGrowFailsTheWriteAndKeepsTheChunk) {
     AVIFILEREC* file = Create();
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
-    const Bytes data = test::Pattern(16);
+    const Bytes data = Pattern(16);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
     GlobalSetFailAfter(0);
@@ -138,8 +136,8 @@ TEST_F(WriteFault, IndexThatCannotGrowFailsTheWriteAndKeepsTheChunk) {
     EXPECT_EQ(file->dwIndexCapacity, 256u);
     EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
     AVICLOSE(file);
-    const Bytes bytes = test::ReadFile(path_);
-    const auto rows = test::Idx1Rows(bytes);
+    const Bytes bytes = ReadFile(path_);
+    const auto rows = Idx1Rows(bytes);
     ASSERT_EQ(rows.size(), 257u);
     EXPECT_EQ(rows[255].offset, 4u + 255 * 24);
     EXPECT_EQ(rows[256].offset, 4u + 257 * 24); // the chunk without an entry stays in movi
@@ -150,7 +148,7 @@ TEST_F(WriteFault, RecordWhoseEntryCannotBeHadWritesNoParts) {
     AVIFILEREC* file = Create(true);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
-    const Bytes data = test::Pattern(16);
+    const Bytes data = Pattern(16);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
     const std::int32_t before = mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
@@ -170,8 +168,8 @@ TEST_F(WriteFault, WritingStoppedBeforeCloseLeavesAFileTheReaderSurvives) {
     if (child == 0) {
         MainAVIHeader header{};
         AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_WRITE | MMIO_CREATE, &header, 56);
-        const Bytes strh = test::StreamHeader("vids");
-        const Bytes data = test::Pattern(kChunk);
+        const Bytes strh = StreamHeader("vids");
+        const Bytes data = Pattern(kChunk);
         (void)AVICREATESTREAM(file, strh.bytes(), 56);
         for (int i = 0; i < 100; ++i)
             (void)AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), kChunk);
@@ -180,7 +178,7 @@ TEST_F(WriteFault, WritingStoppedBeforeCloseLeavesAFileTheReaderSurvives) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_GT(test::ReadFile(path_).size(), 2048u);
+    EXPECT_GT(ReadFile(path_).size(), 2048u);
     OpenWhateverIsLeft(path_);
 
     // Every cut of a finished file, headers and movie data alike.
@@ -188,18 +186,18 @@ TEST_F(WriteFault, WritingStoppedBeforeCloseLeavesAFileTheReaderSurvives) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
     ASSERT_EQ(AddStream(file, "auds", 18), 2);
-    const Bytes data = test::Pattern(301);
+    const Bytes data = Pattern(301);
     for (int i = 0; i < 8; ++i)
         ASSERT_EQ(AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), data.bytes(), 301, 2,
                                  AVI_KIND('w', 'b'), data.bytes(), 30),
                   AVI_WRITE_OK);
     AVICLOSE(file);
-    const Bytes whole = test::ReadFile(path_);
+    const Bytes whole = ReadFile(path_);
     const std::string cut = dir_.File("cut.avi");
     for (std::size_t length = 0; length < whole.size(); length += 7) {
         Bytes part;
         part.data.assign(whole.data.begin(), whole.data.begin() + static_cast<long>(length));
-        test::WriteFile(cut, part);
+        WriteFile(cut, part);
         OpenWhateverIsLeft(cut);
     }
 }

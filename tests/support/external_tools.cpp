@@ -11,7 +11,7 @@ bool HaveTool(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-bool Run(const std::string& command) {
+bool RunShell(const std::string& command) {
     return std::system(("( " + command + " ) >/dev/null 2>&1 </dev/null").c_str()) == 0;
 }
 
