@@ -8,11 +8,10 @@
 #include <unistd.h>
 
 #include "imaging/toolkit.h"
-#include "platform/base/memory_test_hooks.h"
-#include "platform/display/gdi_test_hooks.h"
 #include "support/color_tables.h"
 #include "support/packed_bitmap.h"
 #include "support/temp_dir.h"
+#include "support/toolkit_fixture.h"
 
 namespace zebavi::test {
 
@@ -29,26 +28,19 @@ std::ostream& operator<<(std::ostream& out, const Rect& r) {
     return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
 
-class Crop : public ::testing::Test {
+class Crop : public ToolkitFixture {
   protected:
     void SetUp() override {
-        blocks = GlobalBlockCount();
-        objects = GdiObjectCount();
+        ToolkitFixture::SetUp();
         colors = Ramp(256);
         colors[255] = RGB(255, 255, 255);
-        palette = MakePalette(colors);
+        palette = Palette(colors);
     }
-    void TearDown() override {
-        for (HGLOBAL b : keep)
-            GlobalFree(b);
-        DeleteObject(palette);
-        EXPECT_EQ(GlobalBlockCount(), blocks);
-        EXPECT_EQ(GdiObjectCount(), objects);
-    }
+    // An 8-bit bitmap of the image with the fixture's colours.
     HGLOBAL Dib(const Image& image) {
-        keep.push_back(MakeDib8(image));
-        SetColorTable(keep.back(), colors);
-        return keep.back();
+        HGLOBAL dib = Keep(MakeDib8(image));
+        SetColorTable(dib, colors);
+        return dib;
     }
     Rect Find(HGLOBAL dib, HPALETTE p, int expectedResult = 1) {
         RECT r{9, 9, 9, 9};
@@ -57,8 +49,6 @@ class Crop : public ::testing::Test {
     }
     std::vector<COLORREF> colors;
     HPALETTE palette = 0;
-    std::vector<HGLOBAL> keep;
-    std::size_t blocks = 0, objects = 0;
 };
 
 const Rect kEmpty{1, 1, 0, 0};
