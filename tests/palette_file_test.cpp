@@ -69,7 +69,7 @@ class PaletteFiles : public ::testing::Test {
         EXPECT_TRUE(RegisterModuleResource(module, name.c_str(), "PALETTE", form.bytes(),
                                            static_cast<std::uint32_t>(form.size())));
         const HPALETTE fromResource = PaletteLoadResource(module, name.c_str());
-        const std::vector<COLORREF> a = fromFile ? Colors(fromFile) : std::vector<COLORREF>{};
+        std::vector<COLORREF> a = fromFile ? Colors(fromFile) : std::vector<COLORREF>{};
         const std::vector<COLORREF> b =
             fromResource ? Colors(fromResource) : std::vector<COLORREF>{};
         EXPECT_EQ(a, b) << "file and resource differ";

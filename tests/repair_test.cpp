@@ -23,10 +23,10 @@ namespace {
 constexpr int kRecords = 8;
 
 Bytes Frame(int i) {
-    return Pattern(static_cast<std::size_t>(3000 + i), static_cast<std::uint8_t>(i * 13));
+    return Pattern(3000 + static_cast<std::size_t>(i), static_cast<std::uint8_t>(i * 13));
 }
 Bytes Sound(int i) {
-    return Pattern(static_cast<std::size_t>(301 + 2 * i), static_cast<std::uint8_t>(i + 90));
+    return Pattern(301 + 2 * static_cast<std::size_t>(i), static_cast<std::uint8_t>(i + 90));
 }
 
 // Writes up to `records` video frames and sound chunks (as records when

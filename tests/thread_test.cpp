@@ -34,6 +34,7 @@ constexpr int kThreads = 4;
 template <typename Body>
 void RunThreads(Body body) {
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back(body, t);
     for (std::thread& thread : threads)
@@ -179,6 +180,7 @@ TEST(ThreadSafety, CurrentPaletteSetAndQueriedFromSeveralThreads) {
     // Palette t holds white at index t: whichever palette is current, the
     // index nearest to white names one of them.
     std::vector<HPALETTE> palettes;
+    palettes.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         palettes.push_back(GreyPalette(t));
     std::atomic<int> bad{0};

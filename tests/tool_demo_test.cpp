@@ -39,7 +39,7 @@ Stored ReadThroughLibrary(const std::string& path) {
         for (int y = height - 1; y >= 0; --y) {
             for (int x = 0; x < width; ++x) {
                 const std::uint8_t* quad =
-                    &format[40 + 4 * chunk[static_cast<std::size_t>(y * width + x)]];
+                    &format[40 + 4 * chunk[static_cast<std::size_t>(y) * width + x]];
                 stored.rgb.insert(stored.rgb.end(), {quad[2], quad[1], quad[0]});
             }
         }
