@@ -122,13 +122,15 @@ HPALETTE GreyPalette(int whiteAt) {
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(record.data()));
 }
 
-// A 64 x 48 8-bit bitmap whose pixels depend on the seed.
+// A 64 x 48 8-bit bitmap whose colour table and pixels depend on the seed
+// (DibCreate leaves the table as the allocator gave it; the comparisons
+// below cover the whole block).
 HGLOBAL Bitmap(int seed) {
     HGLOBAL dib = DibCreate(64, 48);
     DibLock lock(dib);
     DibLayout layout{};
     if (!lock.CheckLayout(&layout)) return dib;
-    for (std::uint32_t i = layout.pixelOffset; i < lock.Size(); ++i)
+    for (std::uint32_t i = sizeof(BITMAPINFOHEADER); i < lock.Size(); ++i)
         lock.Bytes()[i] = static_cast<std::uint8_t>(i * 7 + seed);
     return dib;
 }
