@@ -25,7 +25,8 @@ bool Printable(const std::uint8_t* p) {
 }
 
 bool Is(const std::uint8_t* p, const char* id) {
-    return p[0] == id[0] && p[1] == id[1] && p[2] == id[2] && p[3] == id[3];
+    const auto* code = reinterpret_cast<const std::uint8_t*>(id);
+    return p[0] == code[0] && p[1] == code[1] && p[2] == code[2] && p[3] == code[3];
 }
 
 class Planner {
