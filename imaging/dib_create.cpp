@@ -19,8 +19,7 @@ HGLOBAL DibAllocate(BITMAPINFOHEADER header) noexcept {
     const std::uint64_t total = sizeof(BITMAPINFOHEADER) + tableBytes +
                                 rowLength * static_cast<std::uint32_t>(header.biHeight);
     if (total > 0xFFFFFFFFu) return 0;
-    LockedBlock block =
-        LockedBlock::Own(GlobalAlloc(GHND, static_cast<std::uint32_t>(total)));
+    LockedBlock block = LockedBlock::Own(GlobalAlloc(GHND, static_cast<std::uint32_t>(total)));
     if (!block) return 0;
     header.biSize = sizeof(BITMAPINFOHEADER);
     std::memcpy(block.As(), &header, sizeof header);

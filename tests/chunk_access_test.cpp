@@ -13,10 +13,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-using test::Chunk;
-using test::List;
-using test::Pattern;
 using ByteVector = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kDb = AVI_KIND('d', 'b');
@@ -45,29 +41,29 @@ std::pair<std::int32_t, ByteVector> GetSound(AVIFILEREC* file, std::uint16_t n,
 
 class ChunkAccess : public ::testing::Test {
   protected:
-    AVIFILEREC* Open(const test::AviLayout& layout, std::uint32_t flags = MMIO_READ) {
-        bytes_ = test::BuildAvi(layout, &movi_);
-        opened_ = std::make_unique<test::OpenedAvi>(path_, bytes_, flags);
+    AVIFILEREC* Open(const AviLayout& layout, std::uint32_t flags = MMIO_READ) {
+        bytes_ = BuildAvi(layout, &movi_);
+        opened_ = std::make_unique<OpenedAvi>(path_, bytes_, flags);
         return opened_->get();
     }
     AVIFILEREC* OpenBytes(const Bytes& bytes) {
         bytes_ = bytes;
-        opened_ = std::make_unique<test::OpenedAvi>(path_, bytes_);
+        opened_ = std::make_unique<OpenedAvi>(path_, bytes_);
         return opened_->get();
     }
-    test::TempDir dir_;
+    TempDir dir_;
     std::string path_ = dir_.File("chunks.avi");
     Bytes bytes_;
     std::uint32_t movi_ = 0;
-    std::unique_ptr<test::OpenedAvi> opened_;
+    std::unique_ptr<OpenedAvi> opened_;
 };
 
 // Chunks 00db 01wb 00pc 00db 01wb: the two numberings reach the same chunks.
 class TwoStreams : public ChunkAccess {
   protected:
     void SetUp() override {
-        layout_.header = {test::StreamList(test::StreamHeader("vids"), Pattern(40)),
-                          test::StreamList(test::StreamHeader("auds"), Pattern(16))};
+        layout_.header = {StreamList(StreamHeader("vids"), Pattern(40)),
+                          StreamList(StreamHeader("auds"), Pattern(16))};
         layout_.movie = {{"00db", Pattern(30, 0), AVIIF_KEYFRAME},
                          {"01wb", Pattern(11, 50)},
                          {"00pc", Pattern(8, 80)},
@@ -77,7 +73,7 @@ class TwoStreams : public ChunkAccess {
         ASSERT_NE(file_, nullptr);
     }
     const ByteVector& Data(int i) const { return layout_.movie[i].data.data; }
-    test::AviLayout layout_;
+    AviLayout layout_;
     AVIFILEREC* file_ = nullptr;
 };
 
@@ -182,8 +178,8 @@ TEST_F(TwoStreams, FilePositionRules) {
 }
 
 TEST_F(ChunkAccess, UpdateSoundOverwritesTheStartOfTheChunkInPlace) {
-    test::AviLayout layout;
-    layout.header = {test::StreamList(test::StreamHeader("auds"), Pattern(16))};
+    AviLayout layout;
+    layout.header = {StreamList(StreamHeader("auds"), Pattern(16))};
     layout.movie = {{"00wb", Pattern(100)}, {"00wb", Pattern(20, 7)}};
     AVIFILEREC* file = Open(layout, MMIO_READWRITE);
     ASSERT_NE(file, nullptr);
@@ -201,7 +197,7 @@ TEST_F(ChunkAccess, UpdateSoundOverwritesTheStartOfTheChunkInPlace) {
         expected.push_back(b);
     EXPECT_EQ(GetSound(file, 0, 1, kWb, 100), std::make_pair(0, expected));
     opened_->Close();
-    const Bytes after = test::ReadFile(path_);
+    const Bytes after = ReadFile(path_);
     ASSERT_EQ(after.size(), bytes_.size());
     const std::size_t data = movi_ + 4 + 8;
     for (std::size_t i = 0; i < after.size(); ++i) {
@@ -211,20 +207,20 @@ TEST_F(ChunkAccess, UpdateSoundOverwritesTheStartOfTheChunkInPlace) {
 }
 
 TEST_F(ChunkAccess, UpdateSoundNeedsWriteAccess) {
-    test::AviLayout layout;
+    AviLayout layout;
     layout.movie = {{"00wb", Pattern(10)}};
     AVIFILEREC* file = Open(layout);
     ASSERT_NE(file, nullptr);
     const ByteVector replacement(10, 1);
     EXPECT_EQ(AVIUPDATESOUND(file, 0, 1, kWb, replacement.data(), 10), 2);
     opened_->Close();
-    EXPECT_EQ(test::ReadFile(path_).data, bytes_.data);
+    EXPECT_EQ(ReadFile(path_).data, bytes_.data);
 }
 
 // Both stream rules: "%2.2ld" cut to two characters for AVIGETCHUNK; '0' and
 // 0x2F + stream for the sound functions.
 TEST_F(ChunkAccess, StreamCharactersOfBothNumberings) {
-    test::AviLayout layout;
+    AviLayout layout;
     layout.movie = {{"10dc", Pattern(4, 1)}, {"12dc", Pattern(4, 2)}, {"0:wb", Pattern(4, 3)},
                     {"0/wb", Pattern(4, 4)}, {"65dc", Pattern(4, 5)}, {"09dc", Pattern(4, 6)}};
     AVIFILEREC* file = Open(layout);
@@ -253,14 +249,14 @@ TEST_F(ChunkAccess, DamagedIndexOffsets) {
     // RIFF 12, hdrl 12 + avih 64: movi at 88, its type at 96; chunks at 100, 124, 140, 164.
     const std::uint32_t fileEnd = 88 + static_cast<std::uint32_t>(movie.size()) + 8 + 16 * 6;
     const Bytes index = Bytes()
-                            .Append(test::IndexEntry("00dc", 0, 4 + 10, 16))     // into the data
-                            .Append(test::IndexEntry("00dc", 0, fileEnd, 16))    // past the end
-                            .Append(test::IndexEntry("00dc", 0, 124 - 96, 16))   // at 01wb
-                            .Append(test::IndexEntry("00dc", 0, 0x7FFFFFF0, 16)) // past 2^31
-                            .Append(test::IndexEntry("01wb", 0, 4, 8))           // at 00dc
-                            .Append(test::IndexEntry("01wb", 0, 0u - 96u, 8));   // absolute 0
-    const Bytes bytes = test::Riff(
-        "AVI ", {List("hdrl", {Chunk("avih", test::MainHeader())}), movie, Chunk("idx1", index)});
+                            .Append(IndexEntry("00dc", 0, 4 + 10, 16))     // into the data
+                            .Append(IndexEntry("00dc", 0, fileEnd, 16))    // past the end
+                            .Append(IndexEntry("00dc", 0, 124 - 96, 16))   // at 01wb
+                            .Append(IndexEntry("00dc", 0, 0x7FFFFFF0, 16)) // past 2^31
+                            .Append(IndexEntry("01wb", 0, 4, 8))           // at 00dc
+                            .Append(IndexEntry("01wb", 0, 0u - 96u, 8));   // absolute 0
+    const Bytes bytes =
+        Riff("AVI ", {List("hdrl", {Chunk("avih", MainHeader())}), movie, Chunk("idx1", index)});
     ASSERT_EQ(bytes.size(), fileEnd);
     AVIFILEREC* file = OpenBytes(bytes);
     ASSERT_NE(file, nullptr);
@@ -285,10 +281,10 @@ TEST_F(ChunkAccess, DamagedIndexOffsets) {
 
 // The last chunk of the movie list is cut by the end of the file.
 TEST_F(ChunkAccess, ChunkCutShortByTheEndOfTheFile) {
-    test::AviLayout layout;
+    AviLayout layout;
     layout.movie = {{"00dc", Pattern(16)}, {"00wb", Pattern(8)}, {"00dc", Pattern(64)}};
     layout.withIndex = false; // rebuilt from the movie list
-    Bytes whole = test::BuildAvi(layout, &movi_);
+    Bytes whole = BuildAvi(layout, &movi_);
     whole.data.resize(whole.size() - 40);
     AVIFILEREC* file = OpenBytes(whole);
     ASSERT_NE(file, nullptr);
@@ -303,12 +299,12 @@ TEST_F(ChunkAccess, ChunkCutShortByTheEndOfTheFile) {
 
 // An index rebuilt from records: their chunks are reached, the records are not.
 TEST_F(ChunkAccess, ChunksInsideRecords) {
-    const Bytes bytes = test::Riff(
-        "AVI ",
-        {List("hdrl", {Chunk("avih", test::MainHeader())}),
-         List("movi",
-              {List("rec ", {Chunk("00dc", Pattern(6, 1)), Chunk("01wb", Pattern(3, 9))}),
-               List("rec ", {Chunk("00dc", Pattern(6, 2)), Chunk("01wb", Pattern(3, 8))})})});
+    const Bytes bytes =
+        Riff("AVI ",
+             {List("hdrl", {Chunk("avih", MainHeader())}),
+              List("movi",
+                   {List("rec ", {Chunk("00dc", Pattern(6, 1)), Chunk("01wb", Pattern(3, 9))}),
+                    List("rec ", {Chunk("00dc", Pattern(6, 2)), Chunk("01wb", Pattern(3, 8))})})});
     AVIFILEREC* file = OpenBytes(bytes);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(GetChunk(file, 0, 1, 6), std::make_pair(1, Pattern(6, 2).data));
@@ -320,12 +316,12 @@ TEST_F(ChunkAccess, ChunksInsideRecords) {
 // A file past 1 GiB goes on in a second form, RIFF "AVIX", that idx1 does
 // not cover: the first form reads as it would alone.
 TEST_F(ChunkAccess, SecondFormIsNotRead) {
-    test::AviLayout layout;
-    layout.header = {test::StreamList(test::StreamHeader("vids"), Pattern(40))};
+    AviLayout layout;
+    layout.header = {StreamList(StreamHeader("vids"), Pattern(40))};
     layout.movie = {{"00dc", Pattern(10, 1), AVIIF_KEYFRAME},
                     {"00dc", Pattern(10, 2), AVIIF_KEYFRAME}};
-    Bytes bytes = test::BuildAvi(layout);
-    bytes.Append(test::Riff("AVIX", {List("movi", {Chunk("00dc", Pattern(10, 3))})}));
+    Bytes bytes = BuildAvi(layout);
+    bytes.Append(Riff("AVIX", {List("movi", {Chunk("00dc", Pattern(10, 3))})}));
     AVIFILEREC* file = OpenBytes(bytes);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(GetChunk(file, 0, 0, 10), std::make_pair(1, Pattern(10, 1).data));

@@ -12,6 +12,7 @@
 #include "support/color_tables.h"
 #include "support/packed_bitmap.h"
 #include "support/temp_dir.h"
+#include "support/toolkit_fixture.h"
 
 namespace zebavi::test {
 
@@ -28,26 +29,19 @@ std::ostream& operator<<(std::ostream& out, const Rect& r) {
     return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
 
-class Crop : public ::testing::Test {
+class Crop : public ToolkitFixture {
   protected:
     void SetUp() override {
-        blocks = GlobalBlockCount();
-        objects = GdiObjectCount();
+        ToolkitFixture::SetUp();
         colors = Ramp(256);
         colors[255] = RGB(255, 255, 255);
-        palette = MakePalette(colors);
+        palette = Palette(colors);
     }
-    void TearDown() override {
-        for (HGLOBAL b : keep)
-            GlobalFree(b);
-        DeleteObject(palette);
-        EXPECT_EQ(GlobalBlockCount(), blocks);
-        EXPECT_EQ(GdiObjectCount(), objects);
-    }
+    // An 8-bit bitmap of the image with the fixture's colours.
     HGLOBAL Dib(const Image& image) {
-        keep.push_back(MakeDib8(image));
-        SetColorTable(keep.back(), colors);
-        return keep.back();
+        HGLOBAL dib = Keep(MakeDib8(image));
+        SetColorTable(dib, colors);
+        return dib;
     }
     Rect Find(HGLOBAL dib, HPALETTE p, int expectedResult = 1) {
         InclusiveRect r{9, 9, 9, 9};
@@ -56,8 +50,6 @@ class Crop : public ::testing::Test {
     }
     std::vector<COLORREF> colors;
     HPALETTE palette = 0;
-    std::vector<HGLOBAL> keep;
-    std::size_t blocks = 0, objects = 0;
 };
 
 const Rect kEmpty{1, 1, 0, 0};
@@ -207,11 +199,11 @@ void WriteBmp(const std::string& path, HGLOBAL dib) {
     const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(dib));
     const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bytes);
     const std::uint32_t size = GlobalSize(dib);
-    test::Bytes file;
+    Bytes file;
     file.U8('B').U8('M').U32(14 + size).U32(0).U32(14 + DibPixelOffset(header));
     file.Append(bytes, size);
     GlobalUnlock(dib);
-    test::WriteFile(path, file);
+    WriteFile(path, file);
 }
 
 std::string Output(const std::string& command) {
@@ -253,7 +245,7 @@ TEST_F(Crop, CropOpensInImageMagick) {
     keep.push_back(crop);
     EXPECT_EQ(origin[0], 3);
     EXPECT_EQ(origin[1], 4);
-    test::TempDir dir;
+    TempDir dir;
     const std::string path = dir.File("crop.bmp");
     WriteBmp(path, crop);
 

@@ -30,7 +30,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
 using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
 
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
@@ -85,7 +84,7 @@ class Sweep {
     std::string Check(std::size_t length) {
         const std::size_t blocks = GlobalBlockCount();
         const std::size_t handles = mmioOpenCount();
-        const test::ReadWalk walk = test::WalkFile(path_.c_str(), bytes_.bytes(), length);
+        const ReadWalk walk = WalkFile(path_.c_str(), bytes_.bytes(), length);
         if (walk.opened) ++opened_;
         if (GlobalBlockCount() != blocks) return "memory blocks leaked";
         if (mmioOpenCount() != handles) return "file handles leaked";
@@ -136,7 +135,7 @@ struct ScratchFile {
 };
 
 void SweepPrefixes(const std::string& name, const Bytes& file) {
-    test::TempDir dir;
+    TempDir dir;
     const ScratchFile scratch{ScratchPath(dir)};
     Sweep sweep(scratch.path, file);
     ASSERT_EQ(sweep.Check(file.size()), "") << name << ": the whole file";
@@ -148,7 +147,7 @@ void SweepPrefixes(const std::string& name, const Bytes& file) {
 }
 
 void SweepChanges(const std::string& name, const Bytes& file) {
-    test::TempDir dir;
+    TempDir dir;
     const ScratchFile scratch{ScratchPath(dir)};
     Sweep sweep(scratch.path, file);
     long cases = 0;
@@ -176,21 +175,21 @@ Bytes FfmpegFile(const test::TempDir& dir) {
         "-c:a pcm_u8 " +
         out;
     if (std::system(command.c_str()) != 0) return {};
-    return test::ReadFile(out);
+    return ReadFile(out);
 }
 
 class DamagedSample : public ::testing::TestWithParam<int> {
   protected:
-    test::SampleFile Sample() const { return test::AllSamples().at(GetParam()); }
+    SampleFile Sample() const { return AllSamples().at(GetParam()); }
 };
 
 TEST_P(DamagedSample, EveryPrefix) {
-    const test::SampleFile sample = Sample();
+    const SampleFile sample = Sample();
     SweepPrefixes(sample.name, sample.bytes);
 }
 
 TEST_P(DamagedSample, EveryByteChangeOfTheStructure) {
-    const test::SampleFile sample = Sample();
+    const SampleFile sample = Sample();
     SweepChanges(sample.name, sample.bytes);
 }
 
@@ -202,14 +201,14 @@ INSTANTIATE_TEST_SUITE_P(Samples, DamagedSample, ::testing::Values(0, 1, 2),
                          });
 
 TEST(DamagedFfmpegFile, EveryPrefix) {
-    test::TempDir dir;
+    TempDir dir;
     const Bytes file = FfmpegFile(dir);
     if (file.size() == 0) GTEST_SKIP() << "ffmpeg is not installed";
     SweepPrefixes("ffmpeg", file);
 }
 
 TEST(DamagedFfmpegFile, EveryByteChangeOfTheStructure) {
-    test::TempDir dir;
+    TempDir dir;
     const Bytes file = FfmpegFile(dir);
     if (file.size() == 0) GTEST_SKIP() << "ffmpeg is not installed";
     SweepChanges("ffmpeg", file);
@@ -218,12 +217,11 @@ TEST(DamagedFfmpegFile, EveryByteChangeOfTheStructure) {
 // The samples themselves read whole and consistently, and the sweep's
 // notion of structure covers the parts it should.
 TEST(DamagedSampleSelf, SamplesReadWhole) {
-    test::TempDir dir;
-    for (const test::SampleFile& sample : test::AllSamples()) {
+    TempDir dir;
+    for (const SampleFile& sample : AllSamples()) {
         const std::string path = dir.File(sample.name + ".avi");
-        test::WriteFile(path, sample.bytes);
-        const test::ReadWalk walk =
-            test::WalkFile(path.c_str(), sample.bytes.bytes(), sample.bytes.size());
+        WriteFile(path, sample.bytes);
+        const ReadWalk walk = WalkFile(path.c_str(), sample.bytes.bytes(), sample.bytes.size());
         EXPECT_TRUE(walk.opened) << sample.name;
         EXPECT_EQ(walk.fault, "") << sample.name;
         std::size_t covered = 0;

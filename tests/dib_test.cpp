@@ -9,8 +9,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::MakeDib;
-
 BITMAPINFOHEADER Header(int width, int height, int bitCount, std::uint32_t clrUsed = 0) {
     BITMAPINFOHEADER h{};
     h.biSize = 40;

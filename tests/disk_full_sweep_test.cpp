@@ -36,8 +36,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
 constexpr int kMaxCalls = 64;
 
 struct Scenario {
@@ -64,7 +62,7 @@ struct RunReport {
 RunReport Write(const Scenario& s, const std::string& path) {
     RunReport report;
     const std::size_t blocks = GlobalBlockCount();
-    const int descriptors = test::OpenDescriptorCount();
+    const int descriptors = OpenDescriptorCount();
     const std::size_t handles = mmioOpenCount();
     MainAVIHeader header{};
     header.dwFlags = s.interleaved ? AVIF_ISINTERLEAVED : 0;
@@ -78,11 +76,11 @@ RunReport Write(const Scenario& s, const std::string& path) {
             report.endAfter[report.calls] = mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
             ++report.calls;
         };
-        const Bytes video = test::StreamHeader("vids");
-        const Bytes audio = test::StreamHeader("auds");
-        const Bytes format = test::Pattern(1064, 3); // a bitmap header with 256 colours
-        const Bytes frame = test::Pattern(static_cast<std::size_t>(s.frameSize), 9);
-        const Bytes sound = test::Pattern(static_cast<std::size_t>(s.soundSize), 77);
+        const Bytes video = StreamHeader("vids");
+        const Bytes audio = StreamHeader("auds");
+        const Bytes format = Pattern(1064, 3); // a bitmap header with 256 colours
+        const Bytes frame = Pattern(static_cast<std::size_t>(s.frameSize), 9);
+        const Bytes sound = Pattern(static_cast<std::size_t>(s.soundSize), 77);
         record(AVICREATESTREAM(file, video.bytes(), 56), 1);
         record(AVIWRITESTREAMFORMAT(file, format.bytes(), 1064), 0);
         record(AVICREATESTREAM(file, audio.bytes(), 56), 2);
@@ -97,13 +95,13 @@ RunReport Write(const Scenario& s, const std::string& path) {
         report.closed = AVICLOSE(file);
     }
     report.blocksLeft = static_cast<long>(GlobalBlockCount()) - static_cast<long>(blocks);
-    report.descriptorsLeft = test::OpenDescriptorCount() - descriptors;
+    report.descriptorsLeft = OpenDescriptorCount() - descriptors;
     report.handlesLeft = static_cast<long>(mmioOpenCount()) - static_cast<long>(handles);
     return report;
 }
 
 RunReport WriteWithLimit(const Scenario& s, const std::string& path, rlim_t limit) {
-    return test::RunWithFileSizeLimit<RunReport>(limit, [&] { return Write(s, path); });
+    return RunWithFileSizeLimit<RunReport>(limit, [&] { return Write(s, path); });
 }
 
 // Chunk starts at every depth, and the end of the file; `settled` gets the
@@ -123,11 +121,11 @@ void Walk(const Bytes& b, std::size_t begin, std::size_t end, std::vector<std::s
 }
 
 void Sweep(const Scenario& s) {
-    test::TempDir dir;
+    TempDir dir;
     const std::string path = dir.File("movie.avi");
     const RunReport reference = Write(s, path);
     ASSERT_EQ(reference.opened, 1);
-    const Bytes expected = test::ReadFile(path);
+    const Bytes expected = ReadFile(path);
     for (int i = 0; i < reference.calls; ++i)
         ASSERT_EQ(reference.results[i], reference.success[i]) << "reference call " << i;
     std::vector<std::size_t> limits, settled;
@@ -169,7 +167,7 @@ void Sweep(const Scenario& s) {
             ASSERT_TRUE(isSettled) << what << ": byte " << i << " differs";
         }
         // What is left must not trouble the reader.
-        const test::ReadWalk walk = test::WalkFile(path.c_str(), left.bytes(), left.size());
+        const ReadWalk walk = WalkFile(path.c_str(), left.bytes(), left.size());
         EXPECT_EQ(walk.fault, "") << what;
     }
     std::printf("%s: %zu limits, %ld runs saw a failing call\n", s.name, limits.size(), failedRuns);

@@ -12,11 +12,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-using test::Chunk;
-using test::ChunkDeclared;
-using test::List;
-using test::Pattern;
 using ByteVector = std::vector<std::uint8_t>;
 
 constexpr std::int32_t kUntouched = -7;
@@ -46,19 +41,19 @@ Bytes Display(std::uint32_t type, const Bytes& data) {
 
 class DisplayChunks : public ::testing::Test {
   protected:
-    AVIFILEREC* Open(const test::AviLayout& layout) { return OpenBytes(test::BuildAvi(layout)); }
+    AVIFILEREC* Open(const AviLayout& layout) { return OpenBytes(BuildAvi(layout)); }
     AVIFILEREC* OpenBytes(const Bytes& bytes) {
         bytes_ = bytes;
-        opened_ = std::make_unique<test::OpenedAvi>(dir_.File("disp.avi"), bytes);
+        opened_ = std::make_unique<OpenedAvi>(dir_.File("disp.avi"), bytes);
         return opened_->get();
     }
-    test::TempDir dir_;
+    TempDir dir_;
     Bytes bytes_;
-    std::unique_ptr<test::OpenedAvi> opened_;
+    std::unique_ptr<OpenedAvi> opened_;
 };
 
 TEST_F(DisplayChunks, NoneInTheFile) {
-    test::AviLayout layout;
+    AviLayout layout;
     layout.movie = {{"00dc", Pattern(4)}};
     AVIFILEREC* file = Open(layout);
     ASSERT_NE(file, nullptr);
@@ -72,7 +67,7 @@ TEST_F(DisplayChunks, NoneInTheFile) {
 // before and one after the movie list are 0 and 1; odd data is passed with
 // its fill byte.
 TEST_F(DisplayChunks, TopLevelDisplayChunksInFileOrder) {
-    test::AviLayout layout;
+    AviLayout layout;
     layout.header = {Display(99, Pattern(6, 99))};
     layout.between = {Chunk("JUNK", Pattern(10)), Display(8, Pattern(5, 1))};
     layout.movie = {{"00dc", Pattern(4)}, {"DISP", Pattern(8, 77)}}; // inside movi: not seen
@@ -104,7 +99,7 @@ TEST_F(DisplayChunks, TopLevelDisplayChunksInFileOrder) {
 }
 
 TEST_F(DisplayChunks, FilePositionAfterEachCall) {
-    test::AviLayout layout;
+    AviLayout layout;
     layout.between = {Display(8, Pattern(10))};
     AVIFILEREC* file = Open(layout);
     ASSERT_NE(file, nullptr);
@@ -118,7 +113,7 @@ TEST_F(DisplayChunks, FilePositionAfterEachCall) {
 
 // The count is the host's: more than the display data reads on into the file.
 TEST_F(DisplayChunks, CountBeyondTheDisplayData) {
-    test::AviLayout layout;
+    AviLayout layout;
     layout.between = {Display(8, Pattern(3, 1)), Display(9, Pattern(2, 50))};
     AVIFILEREC* file = Open(layout);
     ASSERT_NE(file, nullptr);
@@ -135,7 +130,7 @@ TEST_F(DisplayChunks, CountBeyondTheDisplayData) {
 // reaches the host; the numbering of the chunks after it is unchanged.
 TEST_F(DisplayChunks, ChunkSmallerThanItsTypeIsNotFound) {
     for (std::uint32_t size : {0u, 1u, 2u, 3u}) {
-        test::AviLayout layout;
+        AviLayout layout;
         layout.between = {Chunk("DISP", Pattern(size, 1)), Display(5, Pattern(2))};
         AVIFILEREC* file = Open(layout);
         ASSERT_NE(file, nullptr);
@@ -151,8 +146,8 @@ TEST_F(DisplayChunks, ChunkSmallerThanItsTypeIsNotFound) {
 // A size beyond what a host's count can say is not found either.
 TEST_F(DisplayChunks, DataSizePastTheLargestCountIsNotFound) {
     for (std::uint32_t declared : {0x80000003u, 0x80000004u, 0xFFFFFFFFu}) {
-        const Bytes head = test::Riff(
-            "AVI ", {List("hdrl", {Chunk("avih", test::MainHeader())}), List("movi", {})});
+        const Bytes head =
+            Riff("AVI ", {List("hdrl", {Chunk("avih", MainHeader())}), List("movi", {})});
         Bytes bytes = head;
         bytes.Append(ChunkDeclared("DISP", declared, Bytes().U32(8).Append(Pattern(8))));
         for (int i = 0; i < 4; ++i) // the form claims as much as it can
@@ -169,7 +164,7 @@ TEST_F(DisplayChunks, DataSizePastTheLargestCountIsNotFound) {
 // first, so that the file still opens.
 TEST_F(DisplayChunks, DisplayChunkCutShortByTheEndOfTheFile) {
     const Bytes head =
-        test::Riff("AVI ", {List("hdrl", {Chunk("avih", test::MainHeader())}), List("movi", {})});
+        Riff("AVI ", {List("hdrl", {Chunk("avih", MainHeader())}), List("movi", {})});
     struct Case {
         Bytes tail;
         std::int32_t info, size, data;
@@ -199,10 +194,10 @@ TEST_F(DisplayChunks, DisplayChunkCutShortByTheEndOfTheFile) {
 
 // Only the first form is seen: a display chunk in a following RIFF "AVIX" is not.
 TEST_F(DisplayChunks, SecondFormIsNotSearched) {
-    test::AviLayout layout;
+    AviLayout layout;
     layout.after = {Display(1, Pattern(2))};
-    Bytes bytes = test::BuildAvi(layout);
-    bytes.Append(test::Riff("AVIX", {Display(2, Pattern(2)), List("movi", {})}));
+    Bytes bytes = BuildAvi(layout);
+    bytes.Append(Riff("AVIX", {Display(2, Pattern(2)), List("movi", {})}));
     AVIFILEREC* file = OpenBytes(bytes);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(GetInfo(file, 0).type, (ByteVector{1, 0, 0, 0}));

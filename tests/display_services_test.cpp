@@ -14,8 +14,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::MakePalette;
-
 bool SameRect(const RECT& r, int left, int top, int right, int bottom) {
     return r.left == left && r.top == top && r.right == right && r.bottom == bottom;
 }

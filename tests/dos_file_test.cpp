@@ -11,9 +11,9 @@ namespace zebavi::test {
 namespace {
 
 TEST(DosFile, ExistLeavesNothingOpenAndMissingFails) {
-    test::TempDir dir;
-    test::WriteFile(dir.File("a.bin"), test::Pattern(10));
-    const int descriptors = test::OpenDescriptorCount();
+    TempDir dir;
+    WriteFile(dir.File("a.bin"), Pattern(10));
+    const int descriptors = OpenDescriptorCount();
     OFSTRUCT record{};
     EXPECT_GE(OpenFile(dir.File("a.bin").c_str(), &record, OF_EXIST), 0);
     EXPECT_STREQ(record.szPathName, dir.File("a.bin").c_str());
@@ -22,12 +22,12 @@ TEST(DosFile, ExistLeavesNothingOpenAndMissingFails) {
     EXPECT_EQ(OpenFile(dir.File("none.bin").c_str(), &record, OF_READ), HFILE_ERROR);
     EXPECT_EQ(OpenFile(nullptr, &record, OF_READ), HFILE_ERROR);
     EXPECT_EQ(OpenFile(dir.File("a.bin").c_str(), &record, 0x1000), HFILE_ERROR);
-    EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 TEST(DosFile, SeeksAndReadsShortAtTheEnd) {
-    test::TempDir dir;
-    test::WriteFile(dir.File("a.bin"), test::Pattern(10));
+    TempDir dir;
+    WriteFile(dir.File("a.bin"), Pattern(10));
     OFSTRUCT record{};
     const HFILE file = OpenFile(dir.File("a.bin").c_str(), &record, OF_READ);
     ASSERT_GT(file, 0);

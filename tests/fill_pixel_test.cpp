@@ -173,13 +173,14 @@ TEST_F(Pixels, SetPixelColorKeepsTheNeighbourNibble) {
     HGLOBAL dib = Dib(4, 2, 4);
     auto* bytes = static_cast<std::uint8_t*>(GlobalLock(dib));
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(bytes);
-    std::uint8_t* row0 = bytes + DibPixelOffset(header) + DibRowOffset(header, 0);
+    const std::size_t firstRow = DibPixelOffset(header) + DibRowOffset(header, 0);
+    std::uint8_t* row0 = bytes + firstRow;
     row0[0] = 0x3C;
     row0[1] = 0x77;
     GlobalUnlock(dib);
     DibSetPixelColor(dib, 1, 0, sixteen, RGB(201, 99, 50));      // nearest: index 5
     DibSetPixelColor(dib, 2, 0, palette256, RGB(255, 255, 255)); // index 255 kept to 0xF
-    bytes = static_cast<std::uint8_t*>(GlobalLock(dib));
+    row0 = static_cast<std::uint8_t*>(GlobalLock(dib)) + firstRow;
     EXPECT_EQ(row0[0], 0x35);
     EXPECT_EQ(row0[1], 0xF7);
     GlobalUnlock(dib);

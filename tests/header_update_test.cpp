@@ -12,10 +12,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-using test::Chunk;
-using test::List;
-
 // hdrl with avih and two stream lists; the first stream list has a strd
 // before its strf, the second no strf at all.
 //   24   avih (56)        at 32
@@ -24,12 +20,12 @@ using test::List;
 //   302  LIST movi, then idx1
 Bytes TwoStreamFile() {
     const Bytes strl1 =
-        List("strl", {Chunk("strh", test::StreamHeader("vids")), Chunk("strd", Bytes::Zeros(6)),
-                      Chunk("strf", test::Pattern(40, 100))});
-    const Bytes strl2 = List("strl", {Chunk("strh", test::StreamHeader("auds"))});
-    return test::Riff("AVI ", {List("hdrl", {Chunk("avih", test::MainHeader()), strl1, strl2}),
-                               List("movi", {Chunk("00dc", test::Pattern(4))}),
-                               Chunk("idx1", test::IndexEntry("00dc", 0, 4, 4))});
+        List("strl", {Chunk("strh", StreamHeader("vids")), Chunk("strd", Bytes::Zeros(6)),
+                      Chunk("strf", Pattern(40, 100))});
+    const Bytes strl2 = List("strl", {Chunk("strh", StreamHeader("auds"))});
+    return Riff("AVI ", {List("hdrl", {Chunk("avih", MainHeader()), strl1, strl2}),
+                         List("movi", {Chunk("00dc", Pattern(4))}),
+                         Chunk("idx1", IndexEntry("00dc", 0, 4, 4))});
 }
 
 constexpr std::size_t kAvihData = 32;
@@ -37,12 +33,12 @@ constexpr std::size_t kStrh1Data = 108;
 constexpr std::size_t kStrf1Data = 186;
 constexpr std::size_t kStrh2Data = 246;
 
-class HeaderUpdate : public test::WrittenFileTest {
+class HeaderUpdate : public WrittenFileTest {
   protected:
     void SetUp() override {
         WrittenFileTest::SetUp();
         original_ = TwoStreamFile();
-        test::WriteFile(path_, original_);
+        WriteFile(path_, original_);
     }
     AVIFILEREC* Open(std::uint32_t access = MMIO_READWRITE) {
         return AVIOPEN(path_.c_str(), access, &header_, sizeof header_);
@@ -52,7 +48,7 @@ class HeaderUpdate : public test::WrittenFileTest {
     void ExpectChanged(std::size_t at, const Bytes& with, const char* what) {
         Bytes expected = original_;
         std::copy(with.data.begin(), with.data.end(), expected.data.begin() + at);
-        EXPECT_EQ(test::ReadFile(path_).data, expected.data) << what;
+        EXPECT_EQ(ReadFile(path_).data, expected.data) << what;
     }
 
     Bytes original_;
@@ -62,7 +58,7 @@ class HeaderUpdate : public test::WrittenFileTest {
 TEST_F(HeaderUpdate, EachFunctionOverwritesTheStartOfItsChunk) {
     AVIFILEREC* file = Open();
     ASSERT_NE(file, nullptr);
-    const Bytes bytes = test::Pattern(56, 200);
+    const Bytes bytes = Pattern(56, 200);
     EXPECT_EQ(AVIUPDATEFILEHEADER(file, bytes.bytes(), 56), AVI_WRITE_OK);
     AVICLOSE(file);
     ExpectChanged(kAvihData, bytes, "avih, whole");
@@ -80,10 +76,10 @@ TEST_F(HeaderUpdate, EachFunctionOverwritesTheStartOfItsChunk) {
         {true, 1, 0, kStrf1Data},   // nothing written
     };
     for (const Case& c : cases) {
-        test::WriteFile(path_, original_);
+        WriteFile(path_, original_);
         file = Open();
         ASSERT_NE(file, nullptr);
-        const Bytes update = test::Pattern(static_cast<std::size_t>(c.count), 33);
+        const Bytes update = Pattern(static_cast<std::size_t>(c.count), 33);
         const std::int32_t result =
             c.format ? AVIUPDATESTREAMFORMAT(file, c.stream, update.bytes(), c.count)
                      : AVIUPDATESTREAMHEADER(file, c.stream, update.bytes(), c.count);
@@ -94,7 +90,7 @@ TEST_F(HeaderUpdate, EachFunctionOverwritesTheStartOfItsChunk) {
 }
 
 TEST_F(HeaderUpdate, FailuresWriteNothingAndRestoreThePosition) {
-    const Bytes bytes = test::Pattern(64);
+    const Bytes bytes = Pattern(64);
     struct Case {
         const char* what;
         int function; // 0 avih, 1 strh, 2 strf
@@ -130,7 +126,7 @@ TEST_F(HeaderUpdate, FailuresWriteNothingAndRestoreThePosition) {
         EXPECT_EQ(result, AVI_WRITE_FAILED) << c.what;
         EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), 150) << c.what;
         AVICLOSE(file);
-        EXPECT_EQ(test::ReadFile(path_).data, original_.data) << c.what;
+        EXPECT_EQ(ReadFile(path_).data, original_.data) << c.what;
     }
 }
 
@@ -138,7 +134,7 @@ TEST_F(HeaderUpdate, SuccessRestoresThePositionToo) {
     AVIFILEREC* file = Open();
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(mmioSeek(file->hmmioFile, 302, MMIO_SEEK_SET), 302);
-    const Bytes bytes = test::Pattern(8);
+    const Bytes bytes = Pattern(8);
     EXPECT_EQ(AVIUPDATESTREAMHEADER(file, 2, bytes.bytes(), 8), AVI_WRITE_OK);
     EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), 302);
     EXPECT_EQ(AVIUPDATEFILEHEADER(file, bytes.bytes(), 8), AVI_WRITE_OK);
@@ -151,7 +147,7 @@ TEST_F(HeaderUpdate, AFileBeingCreatedWriteOnlyCannotBeWalked) {
     ASSERT_NE(created, nullptr);
     ASSERT_EQ(AddStream(created, "vids", 40), 1);
     const std::int32_t position = mmioSeek(created->hmmioFile, 0, MMIO_SEEK_CUR);
-    const Bytes bytes = test::Pattern(8);
+    const Bytes bytes = Pattern(8);
     EXPECT_EQ(AVIUPDATEFILEHEADER(created, bytes.bytes(), 8), AVI_WRITE_FAILED);
     EXPECT_EQ(AVIUPDATESTREAMHEADER(created, 1, bytes.bytes(), 8), AVI_WRITE_FAILED);
     EXPECT_EQ(mmioSeek(created->hmmioFile, 0, MMIO_SEEK_CUR), position);
@@ -165,13 +161,13 @@ TEST_F(HeaderUpdate, AFileBeingCreatedWriteOnlyCannotBeWalked) {
 TEST_F(HeaderUpdate, AReadOnlyFileIsNotChanged) {
     AVIFILEREC* file = Open(MMIO_READ);
     ASSERT_NE(file, nullptr);
-    const Bytes bytes = test::Pattern(8);
+    const Bytes bytes = Pattern(8);
     EXPECT_EQ(AVIUPDATEFILEHEADER(file, bytes.bytes(), 8), AVI_WRITE_FAILED);
     EXPECT_EQ(AVIUPDATESTREAMHEADER(file, 1, bytes.bytes(), 8), AVI_WRITE_FAILED);
     EXPECT_EQ(AVIUPDATESTREAMFORMAT(file, 1, bytes.bytes(), 8), AVI_WRITE_FAILED);
     EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), 0);
     AVICLOSE(file);
-    EXPECT_EQ(test::ReadFile(path_).data, original_.data);
+    EXPECT_EQ(ReadFile(path_).data, original_.data);
 }
 
 TEST_F(HeaderUpdate, AFileWrittenByTheLibraryIsUpdatedAfterItIsFinished) {
@@ -179,17 +175,17 @@ TEST_F(HeaderUpdate, AFileWrittenByTheLibraryIsUpdatedAfterItIsFinished) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
     ASSERT_EQ(AddStream(file, "auds", 16), 2);
-    const Bytes frame = test::Pattern(10);
+    const Bytes frame = Pattern(10);
     ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), frame.bytes(), 10), AVI_WRITE_OK);
     AVICLOSE(file);
-    original_ = test::ReadFile(path_);
+    original_ = ReadFile(path_);
 
     file = Open();
     ASSERT_NE(file, nullptr);
     MainAVIHeader fixed = header_;
     fixed.dwTotalFrames = 1;
     EXPECT_EQ(AVIUPDATEFILEHEADER(file, &fixed, sizeof fixed), AVI_WRITE_OK);
-    const Bytes format = test::Pattern(16, 77);
+    const Bytes format = Pattern(16, 77);
     EXPECT_EQ(AVIUPDATESTREAMFORMAT(file, 2, format.bytes(), 16), AVI_WRITE_OK);
     AVICLOSE(file);
     Bytes expected = original_;
@@ -197,7 +193,7 @@ TEST_F(HeaderUpdate, AFileWrittenByTheLibraryIsUpdatedAfterItIsFinished) {
     const std::size_t strf2 = 88 + 12 + 64 + 48 + 12 + 64 + 8;
     ASSERT_EQ(expected.FourCCAt(strf2 - 8), "strf");
     std::copy(format.data.begin(), format.data.end(), expected.data.begin() + strf2);
-    EXPECT_EQ(test::ReadFile(path_).data, expected.data);
+    EXPECT_EQ(ReadFile(path_).data, expected.data);
 }
 
 } // namespace

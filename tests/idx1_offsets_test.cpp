@@ -11,18 +11,11 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-using test::Chunk;
-using test::IndexEntry;
-using test::List;
-using test::Pattern;
-
 // RIFF 12, hdrl 12 + avih 64: movi at 88, its type at 96, the first chunk at 100.
 constexpr std::uint32_t kMovi = 96;
 
 Bytes FileWithIndex(const Bytes& movie, const Bytes& index) {
-    return test::Riff(
-        "AVI ", {List("hdrl", {Chunk("avih", test::MainHeader())}), movie, Chunk("idx1", index)});
+    return Riff("AVI ", {List("hdrl", {Chunk("avih", MainHeader())}), movie, Chunk("idx1", index)});
 }
 
 std::vector<std::uint8_t> Read(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
@@ -40,8 +33,8 @@ TEST(Idx1Offsets, RelativeAndAbsoluteOffsetsReadTheSameChunks) {
         const Bytes index = Bytes()
                                 .Append(IndexEntry("00dc", 0x10, 100 - base, 4))
                                 .Append(IndexEntry("01wb", 0, 112 - base, 6));
-        test::TempDir dir;
-        test::OpenedAvi opened(dir.File("a.avi"), FileWithIndex(movie, index));
+        TempDir dir;
+        OpenedAvi opened(dir.File("a.avi"), FileWithIndex(movie, index));
         ASSERT_TRUE(opened) << "base " << base;
         std::int32_t result = 0;
         EXPECT_EQ(Read(opened.get(), 0, 0, 4, &result), Pattern(4, 1).data) << "base " << base;
@@ -60,8 +53,8 @@ TEST(Idx1Offsets, AbsoluteOffsetsOfRecords) {
     const Bytes index = Bytes()
                             .Append(IndexEntry("rec ", AVIIF_LIST, 100, 16))
                             .Append(IndexEntry("00dc", 0, 112, 4));
-    test::TempDir dir;
-    test::OpenedAvi opened(dir.File("a.avi"), FileWithIndex(movie, index));
+    TempDir dir;
+    OpenedAvi opened(dir.File("a.avi"), FileWithIndex(movie, index));
     ASSERT_TRUE(opened);
     std::int32_t result = 0;
     EXPECT_EQ(Read(opened.get(), 0, 0, 4, &result), Pattern(4, 1).data);
@@ -75,8 +68,8 @@ TEST(Idx1Offsets, DamagedFirstEntryKeepsRelativeOffsets) {
     const Bytes index = Bytes()
                             .Append(IndexEntry("00dc", 0, 2, 4)) // neither 98 nor 2 is a chunk
                             .Append(IndexEntry("00dc", 0, 16, 4));
-    test::TempDir dir;
-    test::OpenedAvi opened(dir.File("a.avi"), FileWithIndex(movie, index));
+    TempDir dir;
+    OpenedAvi opened(dir.File("a.avi"), FileWithIndex(movie, index));
     ASSERT_TRUE(opened);
     std::int32_t result = 0;
     Read(opened.get(), 0, 0, 4, &result);

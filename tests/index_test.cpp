@@ -40,7 +40,7 @@ class Index : public ::testing::Test {
         ASSERT_EQ(avi::IndexAppend(file_, &ck, flags), 1);
     }
 
-    test::TempDir dir_;
+    TempDir dir_;
     MainAVIHeader header_{};
     AVIFILEREC* file_ = nullptr;
 };
@@ -84,7 +84,7 @@ TEST_F(Index, WriteMakesOffsetsRelativeToTheMovieData) {
     ASSERT_EQ(avi::IndexWrite(file_), 1);
     AVICLOSE(file_);
     file_ = nullptr;
-    const test::Bytes bytes = test::ReadFile(dir_.File("index.avi"));
+    const Bytes bytes = ReadFile(dir_.File("index.avi"));
     ASSERT_GE(bytes.size(), static_cast<std::size_t>(at) + 40);
     EXPECT_EQ(bytes.FourCCAt(at), "idx1");
     EXPECT_EQ(bytes.U32At(at + 4), 32u);

@@ -22,7 +22,6 @@ namespace zebavi::test {
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
-using test::Quote;
 
 std::uint32_t U32(const ByteVector& b, std::size_t at) {
     return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) |
@@ -108,9 +107,9 @@ struct Packet {
 std::vector<Packet> ProbePackets(const std::string& path, const char* stream) {
     std::vector<Packet> packets;
     for (const std::string& line :
-         test::OutputLines("ffprobe -v error -select_streams " + std::string(stream) +
-                           " -show_entries packet=size,flags -of csv=p=0 " + Quote(path))) {
-        const auto fields = test::Split(line, ',');
+         OutputLines("ffprobe -v error -select_streams " + std::string(stream) +
+                     " -show_entries packet=size,flags -of csv=p=0 " + Quote(path))) {
+        const auto fields = Split(line, ',');
         if (fields.size() < 2) continue;
         packets.push_back({std::stoul(fields[0]), fields[1].find('K') != std::string::npos});
     }
@@ -120,8 +119,8 @@ std::vector<Packet> ProbePackets(const std::string& path, const char* stream) {
 // One field of one stream as ffprobe reports it.
 std::string ProbeStream(const std::string& path, const char* stream, const char* field) {
     const auto lines =
-        test::OutputLines("ffprobe -v error -select_streams " + std::string(stream) +
-                          " -show_entries stream=" + field + " -of csv=p=0 " + Quote(path));
+        OutputLines("ffprobe -v error -select_streams " + std::string(stream) +
+                    " -show_entries stream=" + field + " -of csv=p=0 " + Quote(path));
     return lines.empty() ? "" : lines[0];
 }
 
@@ -129,7 +128,7 @@ class ReadsFilesOfOtherWriters : public ::testing::Test {
   protected:
     void NeedTools(std::initializer_list<const char*> tools) {
         for (const char* tool : tools)
-            if (!test::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+            if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     std::string File(const char* name) const { return dir_.File(name); }
 
@@ -151,12 +150,12 @@ class ReadsFilesOfOtherWriters : public ::testing::Test {
             EXPECT_EQ((frames[i]->flags & AVIIF_KEYFRAME) != 0, packets[i].key) << "frame " << i;
         }
         const std::string rawVideo = File("video.raw"), rawAudio = File("audio.raw");
-        ASSERT_TRUE(test::Run("ffmpeg -v error -y -i " + Quote(avi) +
-                              " -map 0:v -c copy -f rawvideo " + Quote(rawVideo)));
-        ASSERT_TRUE(test::Run("ffmpeg -v error -y -i " + Quote(avi) +
-                              " -map 0:a -c copy -f s16le " + Quote(rawAudio)));
-        EXPECT_EQ(Join(video, dc), test::ReadFile(rawVideo).data);
-        const ByteVector pcm = test::ReadFile(rawAudio).data;
+        ASSERT_TRUE(RunShell("ffmpeg -v error -y -i " + Quote(avi) +
+                             " -map 0:v -c copy -f rawvideo " + Quote(rawVideo)));
+        ASSERT_TRUE(RunShell("ffmpeg -v error -y -i " + Quote(avi) + " -map 0:a -c copy -f s16le " +
+                             Quote(rawAudio)));
+        EXPECT_EQ(Join(video, dc), ReadFile(rawVideo).data);
+        const ByteVector pcm = ReadFile(rawAudio).data;
         EXPECT_EQ(Join(audio, wb), pcm);
         EXPECT_EQ(ReadSound(file, 2, wb, audio), pcm);
     }
@@ -171,7 +170,7 @@ class ReadsFilesOfOtherWriters : public ::testing::Test {
         EXPECT_EQ(std::to_string(U16(strf, 14)), ProbeStream(avi, "a", "bits_per_sample"));
     }
 
-    test::TempDir dir_;
+    TempDir dir_;
 };
 
 // ffmpeg, 8-bit palettized raw video whose palette changes every frame (00pc
@@ -180,12 +179,12 @@ class ReadsFilesOfOtherWriters : public ::testing::Test {
 TEST_F(ReadsFilesOfOtherWriters, FfmpegPalettizedVideoWithPaletteChangesAndPcm) {
     NeedTools({"ffmpeg", "ffprobe"});
     const std::string avi = File("pal8.avi");
-    ASSERT_TRUE(test::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i "
-                          "sine=frequency=440:sample_rate=8000 -t 1 -filter_complex "
-                          "'[0:v]split[a][b];[a]palettegen=stats_mode=single:max_colors=32[p];[b]["
-                          "p]paletteuse=new=1[v]'"
-                          " -map '[v]' -map 1:a -c:v rawvideo -pix_fmt pal8 -c:a pcm_s16le " +
-                          Quote(avi)));
+    ASSERT_TRUE(RunShell("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i "
+                         "sine=frequency=440:sample_rate=8000 -t 1 -filter_complex "
+                         "'[0:v]split[a][b];[a]palettegen=stats_mode=single:max_colors=32[p];[b]["
+                         "p]paletteuse=new=1[v]'"
+                         " -map '[v]' -map 1:a -c:v rawvideo -pix_fmt pal8 -c:a pcm_s16le " +
+                         Quote(avi)));
     MainAVIHeader main{};
     AVIFILEREC* file = AVIOPEN(avi.c_str(), MMIO_READ, &main, sizeof main);
     ASSERT_NE(file, nullptr);
@@ -211,9 +210,9 @@ TEST_F(ReadsFilesOfOtherWriters, FfmpegPalettizedVideoWithPaletteChangesAndPcm) 
     // PALETTEENTRY red, green, blue, flags. The colour table of strf is
     // RGBQUAD blue, green, red, reserved.
     const std::string rgb = File("rgb.raw");
-    ASSERT_TRUE(test::Run("ffmpeg -v error -y -i " + Quote(avi) +
-                          " -map 0:v -f rawvideo -pix_fmt rgb24 " + Quote(rgb)));
-    const ByteVector decoded = test::ReadFile(rgb).data;
+    ASSERT_TRUE(RunShell("ffmpeg -v error -y -i " + Quote(avi) +
+                         " -map 0:v -f rawvideo -pix_fmt rgb24 " + Quote(rgb)));
+    const ByteVector decoded = ReadFile(rgb).data;
     std::array<std::array<std::uint8_t, 3>, 256> palette{};
     for (int i = 0; i < 256; ++i)
         palette[i] = {v.format[40 + 4 * i + 2], v.format[40 + 4 * i + 1], v.format[40 + 4 * i]};
@@ -251,10 +250,10 @@ TEST_F(ReadsFilesOfOtherWriters, FfmpegPalettizedVideoWithPaletteChangesAndPcm) 
 TEST_F(ReadsFilesOfOtherWriters, FfmpegMjpegWithOddSizedChunksAndPcm) {
     NeedTools({"ffmpeg", "ffprobe"});
     const std::string avi = File("mjpeg.avi");
-    ASSERT_TRUE(test::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i "
-                          "sine=frequency=440:sample_rate=8000 -t 1 -c:v mjpeg -q:v 3 "
-                          "-c:a pcm_s16le " +
-                          Quote(avi)));
+    ASSERT_TRUE(RunShell("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i "
+                         "sine=frequency=440:sample_rate=8000 -t 1 -c:v mjpeg -q:v 3 "
+                         "-c:a pcm_s16le " +
+                         Quote(avi)));
     MainAVIHeader main{};
     AVIFILEREC* file = AVIOPEN(avi.c_str(), MMIO_READ, &main, sizeof main);
     ASSERT_NE(file, nullptr);
@@ -288,14 +287,14 @@ TEST_F(ReadsFilesOfOtherWriters, GstreamerAvimuxRawVideoAndPcm) {
     const std::string avi = File("gst.avi"), rawVideo = File("gst-video.raw"),
                       rawAudio = File("gst-audio.raw");
     ASSERT_TRUE(
-        test::Run("gst-launch-1.0 -q videotestsrc num-buffers=12 ! "
-                  "video/x-raw,format=I420,width=64,height=48,framerate=10/1 ! tee name=t "
-                  "t. ! queue ! avimux name=m ! filesink location=" +
-                  Quote(avi) + " t. ! queue ! filesink location=" + Quote(rawVideo) +
-                  " audiotestsrc num-buffers=12 samplesperbuffer=800 ! "
-                  "audio/x-raw,format=S16LE,rate=8000,channels=1 ! tee name=a a. ! queue ! m. "
-                  "a. ! queue ! filesink location=" +
-                  Quote(rawAudio)));
+        RunShell("gst-launch-1.0 -q videotestsrc num-buffers=12 ! "
+                 "video/x-raw,format=I420,width=64,height=48,framerate=10/1 ! tee name=t "
+                 "t. ! queue ! avimux name=m ! filesink location=" +
+                 Quote(avi) + " t. ! queue ! filesink location=" + Quote(rawVideo) +
+                 " audiotestsrc num-buffers=12 samplesperbuffer=800 ! "
+                 "audio/x-raw,format=S16LE,rate=8000,channels=1 ! tee name=a a. ! queue ! m. "
+                 "a. ! queue ! filesink location=" +
+                 Quote(rawAudio)));
     MainAVIHeader main{};
     AVIFILEREC* file = AVIOPEN(avi.c_str(), MMIO_READ, &main, sizeof main);
     ASSERT_NE(file, nullptr);
@@ -315,8 +314,8 @@ TEST_F(ReadsFilesOfOtherWriters, GstreamerAvimuxRawVideoAndPcm) {
         EXPECT_EQ(c.kind, db);
         EXPECT_EQ(c.data.size(), 64u * 48 * 3 / 2);
     }
-    EXPECT_EQ(Join(video, db), test::ReadFile(rawVideo).data);
-    const ByteVector pcm = test::ReadFile(rawAudio).data;
+    EXPECT_EQ(Join(video, db), ReadFile(rawVideo).data);
+    const ByteVector pcm = ReadFile(rawAudio).data;
     EXPECT_EQ(Join(audio, wb), pcm);
     EXPECT_EQ(ReadSound(file, 2, wb, audio), pcm);
     // The sizes ffprobe reads for the packets.
@@ -334,9 +333,9 @@ TEST_F(ReadsFilesOfOtherWriters, FfmpegFilePastOneGibReadsItsFirstForm) {
     NeedTools({"ffmpeg"});
     const std::string avi = File("big.avi");
     constexpr int kSide = 2048; // 4 MiB frames: 300 of them pass 1 GiB
-    ASSERT_TRUE(test::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=2048x2048:rate=10 "
-                          "-frames:v 300 -c:v rawvideo -pix_fmt gray " +
-                          Quote(avi)));
+    ASSERT_TRUE(RunShell("ffmpeg -v error -y -f lavfi -i testsrc=size=2048x2048:rate=10 "
+                         "-frames:v 300 -c:v rawvideo -pix_fmt gray " +
+                         Quote(avi)));
     MainAVIHeader main{};
     AVIFILEREC* file = AVIOPEN(avi.c_str(), MMIO_READ, &main, sizeof main);
     ASSERT_NE(file, nullptr);

@@ -17,8 +17,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
 constexpr std::uint32_t kWidth = 32; // a multiple of 4: DIB rows need no padding
 constexpr std::uint32_t kHeight = 24;
 constexpr std::uint32_t kFrames = 12;
@@ -161,7 +159,7 @@ std::string ExpectedSamples() {
     return pcm;
 }
 
-class InteropWrite : public test::WrittenFileTest, public ::testing::WithParamInterface<bool> {
+class InteropWrite : public WrittenFileTest, public ::testing::WithParamInterface<bool> {
   protected:
     void SetUp() override {
         WrittenFileTest::SetUp();
@@ -171,9 +169,9 @@ class InteropWrite : public test::WrittenFileTest, public ::testing::WithParamIn
 };
 
 TEST_P(InteropWrite, FfprobeReportsTheStreamsTheHeadersGive) {
-    if (!test::HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+    if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
     int status = 0;
-    const std::string out = test::RunCommand(
+    const std::string out = RunCommand(
         "ffprobe -v error -count_frames -show_entries "
         "stream=codec_type,codec_name,width,height,pix_fmt,nb_read_frames,sample_rate,channels "
         "-of default=noprint_wrappers=1 " +
@@ -190,46 +188,45 @@ TEST_P(InteropWrite, FfprobeReportsTheStreamsTheHeadersGive) {
 }
 
 TEST_P(InteropWrite, FfmpegDecodesTheExactPixelsAndSamples) {
-    if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     int status = 0;
-    const std::string rgb = test::RunCommand(
+    const std::string rgb = RunCommand(
         "ffmpeg -v error -i " + Quoted() + " -map 0:v -f rawvideo -pix_fmt rgb24 -", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(rgb.size(), std::size_t{kFrames} * kWidth * kHeight * 3);
     EXPECT_TRUE(rgb == ExpectedRgb()) << "the decoded pixels differ";
     const std::string pcm =
-        test::RunCommand("ffmpeg -v error -i " + Quoted() + " -map 0:a -f s16le -", &status);
+        RunCommand("ffmpeg -v error -i " + Quoted() + " -map 0:a -f s16le -", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(pcm.size(), std::size_t{kFrames} * kSamplesPerFrame * 2);
     EXPECT_TRUE(pcm == ExpectedSamples()) << "the decoded samples differ";
 }
 
 TEST_P(InteropWrite, GStreamerDemuxesBothStreams) {
-    if (!test::HaveTool("gst-launch-1.0")) GTEST_SKIP() << "GStreamer is not installed";
+    if (!HaveTool("gst-launch-1.0")) GTEST_SKIP() << "GStreamer is not installed";
     // The audio as the demuxer hands it on, byte for byte; the video buffers counted.
     const std::string pcm = dir_.File("audio.raw");
     int status = 0;
     const std::string out =
-        test::RunCommand("gst-launch-1.0 filesrc location=" + Quoted() +
-                             " ! avidemux name=d d.audio_0 ! queue ! filesink location='" + pcm +
-                             "' d.video_0 ! queue ! fakesink silent=false -v 2>&1",
-                         &status);
+        RunCommand("gst-launch-1.0 filesrc location=" + Quoted() +
+                       " ! avidemux name=d d.audio_0 ! queue ! filesink location='" + pcm +
+                       "' d.video_0 ! queue ! fakesink silent=false -v 2>&1",
+                   &status);
     EXPECT_EQ(status, 0) << out;
     std::size_t buffers = 0;
     for (std::size_t at = out.find("chain"); at != std::string::npos;
          at = out.find("chain", at + 1))
         ++buffers;
     EXPECT_EQ(buffers, kFrames) << out;
-    const Bytes audio = test::ReadFile(pcm);
+    const Bytes audio = ReadFile(pcm);
     EXPECT_TRUE(std::string(audio.data.begin(), audio.data.end()) == ExpectedSamples())
         << "GStreamer's samples differ";
 }
 
 TEST_P(InteropWrite, GStreamerDiscovererDescribesBothStreams) {
-    if (!test::HaveTool("gst-discoverer-1.0"))
-        GTEST_SKIP() << "gst-discoverer-1.0 is not installed";
+    if (!HaveTool("gst-discoverer-1.0")) GTEST_SKIP() << "gst-discoverer-1.0 is not installed";
     int status = 0;
-    const std::string out = test::RunCommand("gst-discoverer-1.0 " + Quoted() + " 2>&1", &status);
+    const std::string out = RunCommand("gst-discoverer-1.0 " + Quoted() + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Audio Video Interleave"), std::string::npos) << out;
     EXPECT_NE(out.find("Width: 32\n      Height: 24"), std::string::npos) << out;
@@ -239,14 +236,14 @@ TEST_P(InteropWrite, GStreamerDiscovererDescribesBothStreams) {
 }
 
 TEST_P(InteropWrite, MediainfoRecognisesTheFile) {
-    if (!test::HaveTool("mediainfo")) GTEST_SKIP() << "mediainfo is not installed";
+    if (!HaveTool("mediainfo")) GTEST_SKIP() << "mediainfo is not installed";
     int status = 0;
-    const std::string out = test::RunCommand(
+    const std::string out = RunCommand(
         "mediainfo --Inform='General;%Format% %VideoCount% %AudioCount%' " + Quoted(), &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "AVI 1 1\n");
-    const std::string video = test::RunCommand(
-        "mediainfo --Inform='Video;%Width%x%Height% %FrameCount%' " + Quoted(), &status);
+    const std::string video =
+        RunCommand("mediainfo --Inform='Video;%Width%x%Height% %FrameCount%' " + Quoted(), &status);
     EXPECT_EQ(video, "32x24 12\n");
 }
 

@@ -1,6 +1,10 @@
-// RIFF chunk services: the guarantees the AVI code relies on.
+// RIFF chunk services: the guarantees the AVI code and hosts rely on. Opening
+// and seeking; reads and writes that stay exact however they mix; few system
+// calls for the byte counts moved (the buffer window's size is the
+// implementation's choice, so no test states it); chunk creation and search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -13,20 +17,25 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-using test::Chunk;
-using test::List;
-using test::Riff;
-
 class Mmio : public ::testing::Test {
   protected:
     HMMIO OpenWith(const Bytes& bytes, std::uint32_t flags = MMIO_READ) {
-        test::WriteFile(path_, bytes);
+        WriteFile(path_, bytes);
         return mmioOpen(path_.c_str(), nullptr, flags);
     }
-    test::TempDir dir_;
+    TempDir dir_;
     std::string path_ = dir_.File("riff.bin");
 };
+
+using MmioTransfer = Mmio;
+using MmioSystemCalls = Mmio;
+using MmioChunks = Mmio;
+
+// Sequential transfers are measured against this: each system call moves
+// 64 KiB or more on average, whatever the size of the pieces a host moves.
+constexpr std::uint64_t kBytesPerSystemCall = 64 * 1024;
+
+// Opening and seeking.
 
 TEST_F(Mmio, OpenFlagsChooseAccess) {
     EXPECT_EQ(mmioOpen(dir_.File("missing").c_str(), nullptr, MMIO_READ), nullptr);
@@ -51,7 +60,7 @@ TEST_F(Mmio, OpenFlagsChooseAccess) {
 }
 
 TEST_F(Mmio, SeekLimitsAndEnd) {
-    HMMIO file = OpenWith(test::Pattern(100), MMIO_READWRITE);
+    HMMIO file = OpenWith(Pattern(100), MMIO_READWRITE);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(mmioSeek(file, 0, MMIO_SEEK_END), 100);
     EXPECT_EQ(mmioSeek(file, -1, MMIO_SEEK_SET), -1);
@@ -65,19 +74,74 @@ TEST_F(Mmio, SeekLimitsAndEnd) {
     EXPECT_EQ(mmioSeek(file, 200, MMIO_SEEK_SET), 200);
     EXPECT_EQ(mmioWrite(file, "end", 3), 3);
     mmioClose(file, 0);
-    const Bytes bytes = test::ReadFile(path_);
+    const Bytes bytes = ReadFile(path_);
     ASSERT_EQ(bytes.size(), 203u);
     EXPECT_EQ(bytes.data[99], 99);
     for (int i = 100; i < 200; ++i)
         ASSERT_EQ(bytes.data[i], 0) << "at " << i;
 }
 
+// Reads and writes: exact whatever their sizes and order.
+
+// A host reading a format of size 0 passes a null buffer: nothing is copied,
+// the result is 0 and the position stays, inside a buffer window filled by
+// writing and inside one filled by reading.
+TEST_F(MmioTransfer, ZeroBytesWithANullBufferMoveNothing) {
+    HMMIO file = OpenWith(Bytes{}, MMIO_READWRITE | MMIO_CREATE);
+    ASSERT_NE(file, nullptr);
+    const unsigned char bytes[3] = {1, 2, 3};
+    ASSERT_EQ(mmioWrite(file, bytes, 3), 3);
+    EXPECT_EQ(mmioWrite(file, nullptr, 0), 0);
+    EXPECT_EQ(mmioSeek(file, 0, MMIO_SEEK_CUR), 3);
+    ASSERT_EQ(mmioSeek(file, 1, MMIO_SEEK_SET), 1);
+    EXPECT_EQ(mmioRead(file, nullptr, 0), 0);
+    EXPECT_EQ(mmioSeek(file, 0, MMIO_SEEK_CUR), 1);
+    EXPECT_EQ(mmioClose(file, 0), 0u);
+    EXPECT_EQ(ReadFile(path_).data, (std::vector<std::uint8_t>{1, 2, 3}));
+
+    HMMIO reader = mmioOpen(path_.c_str(), nullptr, MMIO_READ);
+    ASSERT_NE(reader, nullptr);
+    unsigned char byte = 0;
+    ASSERT_EQ(mmioRead(reader, &byte, 1), 1); // the window now holds the file
+    EXPECT_EQ(mmioRead(reader, nullptr, 0), 0);
+    EXPECT_EQ(mmioSeek(reader, 0, MMIO_SEEK_CUR), 1);
+    mmioClose(reader, 0);
+}
+
+// A large read past the end of the file gives what is there; reads and
+// writes after it see the file as it is.
+TEST_F(MmioTransfer, ShortAtTheEndAndExactAfterWrites) {
+    const Bytes content = Pattern(100000);
+    HMMIO h = OpenWith(content, MMIO_READWRITE);
+    ASSERT_NE(h, nullptr);
+    std::vector<std::uint8_t> buffer(200000);
+    ASSERT_EQ(mmioSeek(h, 60000, MMIO_SEEK_SET), 60000);
+    EXPECT_EQ(mmioRead(h, buffer.data(), 50000), 40000);
+    EXPECT_EQ(std::memcmp(buffer.data(), content.bytes() + 60000, 40000), 0);
+    EXPECT_EQ(mmioRead(h, buffer.data(), 40000), 0);
+
+    // The bytes after a large read may be held in memory; a write there
+    // reaches both the following reads and the file.
+    ASSERT_EQ(mmioSeek(h, 0, MMIO_SEEK_SET), 0);
+    ASSERT_EQ(mmioRead(h, buffer.data(), 40000), 40000);
+    ASSERT_EQ(mmioWrite(h, "abcd", 4), 4);
+    ASSERT_EQ(mmioSeek(h, 0, MMIO_SEEK_SET), 0);
+    ASSERT_EQ(mmioRead(h, buffer.data(), 50000), 50000);
+    EXPECT_EQ(std::memcmp(buffer.data(), content.bytes(), 40000), 0);
+    EXPECT_EQ(std::memcmp(buffer.data() + 40000, "abcd", 4), 0);
+    EXPECT_EQ(std::memcmp(buffer.data() + 40004, content.bytes() + 40004, 9996), 0);
+    EXPECT_EQ(mmioClose(h, 0), 0u);
+    Bytes expected = content;
+    std::memcpy(expected.data.data() + 40000, "abcd", 4);
+    EXPECT_EQ(ReadFile(path_).data, expected.data);
+}
+
 // Random reads, writes and seeks on one handle stay exact: compared with a
 // plain model of the file, and with the bytes on disk after closing.
-TEST_F(Mmio, MixedReadsWritesAndSeeksMatchTheBytesOnDisk) {
+TEST_F(MmioTransfer, MixedReadsWritesAndSeeksMatchTheBytesOnDisk) {
     std::mt19937 random(12345);
-    std::vector<std::uint8_t> model = test::Pattern(300000).data;
-    HMMIO file = OpenWith(test::Bytes{}, MMIO_READWRITE);
+    std::vector<std::uint8_t> model = Pattern(300000).data;
+    HMMIO file = OpenWith(Bytes{}, MMIO_READWRITE);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(mmioWrite(file, model.data(), static_cast<std::int32_t>(model.size())),
               static_cast<std::int32_t>(model.size()));
@@ -109,11 +173,177 @@ TEST_F(Mmio, MixedReadsWritesAndSeeksMatchTheBytesOnDisk) {
         }
     }
     EXPECT_EQ(mmioClose(file, 0), 0u);
-    EXPECT_EQ(test::ReadFile(path_).data, model);
+    EXPECT_EQ(ReadFile(path_).data, model);
 }
 
-TEST_F(Mmio, CreateAndAscendSettleSizesAndPadOddData) {
-    HMMIO file = OpenWith(test::Bytes{}, MMIO_WRITE | MMIO_CREATE);
+// System calls: what sequential and chunked access costs.
+
+// A file written from its start, then read back from its start, in pieces of
+// several sizes (none a power of two but the single byte): both take few
+// system calls for the bytes moved, and the bytes read are the bytes written.
+TEST_F(MmioSystemCalls, SequentialWritesAndReadsMoveManyBytesPerCall) {
+    const Bytes data = Pattern(1024 * 1024 + 1000, 11);
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{3000}, std::size_t{8200}, std::size_t{100000}}) {
+        HMMIO writer = OpenWith(Bytes{}, MMIO_WRITE | MMIO_CREATE);
+        ASSERT_NE(writer, nullptr);
+        std::uint64_t before = mmioSystemCallCount(writer);
+        for (std::size_t at = 0; at < data.size(); at += piece) {
+            const auto n = static_cast<std::int32_t>(std::min(piece, data.size() - at));
+            ASSERT_EQ(mmioWrite(writer, data.bytes() + at, n), n) << "pieces of " << piece;
+        }
+        EXPECT_LE(mmioSystemCallCount(writer) - before, data.size() / kBytesPerSystemCall)
+            << "pieces of " << piece;
+        ASSERT_EQ(mmioClose(writer, 0), 0u);
+        EXPECT_EQ(ReadFile(path_).data, data.data) << "pieces of " << piece;
+
+        HMMIO reader = mmioOpen(path_.c_str(), nullptr, MMIO_READ);
+        ASSERT_NE(reader, nullptr);
+        before = mmioSystemCallCount(reader);
+        std::vector<std::uint8_t> got(data.size());
+        for (std::size_t at = 0; at < data.size(); at += piece) {
+            const auto n = static_cast<std::int32_t>(std::min(piece, data.size() - at));
+            ASSERT_EQ(mmioRead(reader, got.data() + at, n), n) << "pieces of " << piece;
+        }
+        EXPECT_LE(mmioSystemCallCount(reader) - before, data.size() / kBytesPerSystemCall)
+            << "pieces of " << piece;
+        mmioClose(reader, 0);
+        EXPECT_EQ(got, data.data) << "pieces of " << piece;
+    }
+}
+
+// A size field settled behind the writing (a list longer than any window) is
+// patched with one system call at most, and the bytes held for writing stay
+// where they were: the next append costs no system call.
+TEST_F(MmioSystemCalls, SettlingALongChunkKeepsTheWritingInPlace) {
+    HMMIO file = OpenWith(Bytes{}, MMIO_READWRITE | MMIO_CREATE);
+    ASSERT_NE(file, nullptr);
+    const Bytes data = Pattern(4 * 1024 * 1024 + 1000, 3);
+    MMCKINFO list{};
+    list.fccType = MakeFourCC('r', 'e', 'c', ' ');
+    ASSERT_EQ(mmioCreateChunk(file, &list, MMIO_CREATELIST), 0u);
+    constexpr std::size_t kPiece = 10000;
+    for (std::size_t at = 0; at < data.size(); at += kPiece) {
+        const auto n = static_cast<std::int32_t>(std::min(kPiece, data.size() - at));
+        ASSERT_EQ(mmioWrite(file, data.bytes() + at, n), n);
+    }
+    const std::uint64_t before = mmioSystemCallCount(file);
+    ASSERT_EQ(mmioAscend(file, &list, 0), 0u);
+    EXPECT_LE(mmioSystemCallCount(file) - before, 1u);
+    const std::uint64_t settled = mmioSystemCallCount(file);
+    const unsigned char tail[3] = {7, 8, 9};
+    ASSERT_EQ(mmioWrite(file, tail, 3), 3);
+    EXPECT_EQ(mmioSystemCallCount(file), settled);
+    // Read back through the same handle, then on disk.
+    const std::uint32_t expected = 4 + static_cast<std::uint32_t>(data.size());
+    ASSERT_EQ(mmioSeek(file, 4, MMIO_SEEK_SET), 4);
+    unsigned char size[4] = {};
+    ASSERT_EQ(mmioRead(file, size, 4), 4);
+    EXPECT_EQ(Bytes({size[0], size[1], size[2], size[3]}).U32At(0), expected);
+    ASSERT_EQ(mmioClose(file, 0), 0u);
+    const Bytes bytes = ReadFile(path_);
+    ASSERT_EQ(bytes.size(), 12 + data.size() + 3);
+    EXPECT_EQ(bytes.FourCCAt(0), "LIST");
+    EXPECT_EQ(bytes.U32At(4), expected);
+    EXPECT_EQ(bytes.FourCCAt(8), "rec ");
+    EXPECT_TRUE(std::equal(data.data.begin(), data.data.end(), bytes.data.begin() + 12));
+    EXPECT_EQ(bytes.data[12 + data.size() + 2], 9);
+}
+
+// Reading one byte brings in the page it lies on: a read anywhere on the
+// same page before it costs no system call. Past the end there is nothing.
+TEST_F(MmioSystemCalls, AReadBringsInItsWholePage) {
+    const Bytes content = Pattern(10000, 3);
+    WriteFile(path_, content);
+    const struct {
+        std::int32_t first, then;
+    } cases[] = {{4097, 4096}, {4095, 0}, {9999, 8192}, {0, 4095}};
+    for (const auto& c : cases) {
+        HMMIO h = mmioOpen(path_.c_str(), nullptr, MMIO_READ);
+        ASSERT_NE(h, nullptr);
+        std::uint8_t byte = 0;
+        ASSERT_EQ(mmioSeek(h, c.first, MMIO_SEEK_SET), c.first);
+        ASSERT_EQ(mmioRead(h, &byte, 1), 1) << "at " << c.first;
+        EXPECT_EQ(byte, content.data[static_cast<std::size_t>(c.first)]) << "at " << c.first;
+        const std::uint64_t before = mmioSystemCallCount(h);
+        ASSERT_EQ(mmioSeek(h, c.then, MMIO_SEEK_SET), c.then);
+        ASSERT_EQ(mmioRead(h, &byte, 1), 1) << "at " << c.then << " after " << c.first;
+        EXPECT_EQ(byte, content.data[static_cast<std::size_t>(c.then)]) << "at " << c.then;
+        EXPECT_EQ(mmioSystemCallCount(h), before) << "at " << c.then << " after " << c.first;
+        mmioClose(h, 0);
+    }
+    HMMIO h = mmioOpen(path_.c_str(), nullptr, MMIO_READ);
+    ASSERT_NE(h, nullptr);
+    for (std::int32_t at : {10000, 10001, 12287, 12288, 20000}) {
+        std::uint8_t byte = 0;
+        ASSERT_EQ(mmioSeek(h, at, MMIO_SEEK_SET), at);
+        EXPECT_EQ(mmioRead(h, &byte, 1), 0) << "at " << at;
+    }
+    std::vector<std::uint8_t> tail(600);
+    ASSERT_EQ(mmioSeek(h, 9500, MMIO_SEEK_SET), 9500);
+    EXPECT_EQ(mmioRead(h, tail.data(), 600), 500);
+    EXPECT_EQ(std::memcmp(tail.data(), content.bytes() + 9500, 500), 0);
+    mmioClose(h, 0);
+}
+
+TEST_F(MmioSystemCalls, WalkingManyChunksTakesFewSystemCalls) {
+    std::vector<Bytes> chunks;
+    chunks.reserve(5000);
+    for (int i = 0; i < 5000; ++i)
+        chunks.push_back(Chunk("00dc", Pattern(100 + i % 7)));
+    HMMIO h = OpenWith(List("movi", chunks));
+    ASSERT_NE(h, nullptr);
+    MMCKINFO movi{};
+    ASSERT_EQ(mmioDescend(h, &movi, nullptr, 0), 0u);
+    const std::uint64_t before = mmioSystemCallCount(h);
+    int count = 0;
+    MMCKINFO ck{};
+    while (mmioDescend(h, &ck, &movi, 0) == 0) {
+        ++count;
+        ASSERT_EQ(mmioAscend(h, &ck, 0), 0u);
+    }
+    EXPECT_EQ(count, 5000);
+    EXPECT_LT(mmioSystemCallCount(h) - before, 20u);
+    mmioClose(h, 0);
+    EXPECT_EQ(mmioOpenCount(), 0u);
+}
+
+// Chunks of 64 KiB (odd-sized every other time), each followed by a small
+// one: a walk that reads every large chunk whole costs at most one system
+// call per large chunk (the data straight to the caller, the next header
+// with it), and every byte read is the file's.
+TEST_F(MmioSystemCalls, WalkOfLargeChunksIsExactWithOneSystemCallAtMostEach) {
+    constexpr int kChunks = 40;
+    std::vector<Bytes> chunks;
+    chunks.reserve(2 * kChunks);
+    for (int i = 0; i < kChunks; ++i) {
+        chunks.push_back(Chunk("00dc", Pattern(65536 + (i & 1), static_cast<std::uint8_t>(i))));
+        chunks.push_back(Chunk("01wb", Pattern(2048, static_cast<std::uint8_t>(100 + i))));
+    }
+    HMMIO h = OpenWith(List("movi", chunks));
+    ASSERT_NE(h, nullptr);
+    MMCKINFO movi{};
+    ASSERT_EQ(mmioDescend(h, &movi, nullptr, 0), 0u);
+    const std::uint64_t before = mmioSystemCallCount(h);
+    std::vector<std::uint8_t> buffer(65537);
+    for (int i = 0; i < kChunks; ++i) {
+        MMCKINFO ck{};
+        ck.ckid = MakeFourCC('0', '0', 'd', 'c');
+        ASSERT_EQ(mmioDescend(h, &ck, &movi, MMIO_FINDCHUNK), 0u) << "chunk " << i;
+        const auto size = static_cast<std::int32_t>(ck.cksize);
+        ASSERT_EQ(mmioRead(h, buffer.data(), size), size);
+        ASSERT_EQ(std::memcmp(buffer.data(), chunks[2 * i].bytes() + 8, ck.cksize), 0)
+            << "chunk " << i;
+        ASSERT_EQ(mmioAscend(h, &ck, 0), 0u);
+    }
+    EXPECT_LE(mmioSystemCallCount(h) - before, kChunks + 2u);
+    mmioClose(h, 0);
+}
+
+// Chunks: creating, settling and finding them.
+
+TEST_F(MmioChunks, CreateAndAscendSettleSizesAndPadOddData) {
+    HMMIO file = OpenWith(Bytes{}, MMIO_WRITE | MMIO_CREATE);
     ASSERT_NE(file, nullptr);
     MMCKINFO riff{};
     riff.fccType = MakeFourCC('T', 'E', 'S', 'T');
@@ -139,14 +369,14 @@ TEST_F(Mmio, CreateAndAscendSettleSizesAndPadOddData) {
 
     const Bytes expected =
         Riff("TEST", {Chunk("odd ", Bytes::Text("abc")), Chunk("gap ", Bytes::Zeros(6))});
-    EXPECT_EQ(test::ReadFile(path_).data, expected.data);
+    EXPECT_EQ(ReadFile(path_).data, expected.data);
 }
 
-TEST_F(Mmio, DescendFindsChunksListsAndFormsAndStopsAtTheParentEnd) {
-    const Bytes file = Riff("AVI ", {Chunk("JUNK", Bytes::Zeros(3)),
-                                     List("hdrl", {Chunk("avih", test::Pattern(5))}),
-                                     Chunk("odd1", test::Pattern(1)), List("movi", {})});
-    HMMIO h = OpenWith(Bytes(file).Append(Chunk("tail", test::Pattern(2))));
+TEST_F(MmioChunks, DescendFindsChunksListsAndFormsAndStopsAtTheParentEnd) {
+    const Bytes file =
+        Riff("AVI ", {Chunk("JUNK", Bytes::Zeros(3)), List("hdrl", {Chunk("avih", Pattern(5))}),
+                      Chunk("odd1", Pattern(1)), List("movi", {})});
+    HMMIO h = OpenWith(Bytes(file).Append(Chunk("tail", Pattern(2))));
     ASSERT_NE(h, nullptr);
     MMCKINFO riff{};
     riff.fccType = MakeFourCC('A', 'V', 'I', ' ');
@@ -178,7 +408,7 @@ TEST_F(Mmio, DescendFindsChunksListsAndFormsAndStopsAtTheParentEnd) {
     mmioClose(h, 0);
 }
 
-TEST_F(Mmio, DescendFailsOnHeadersCutShort) {
+TEST_F(MmioChunks, DescendFailsOnHeadersCutShort) {
     // Seven bytes: no whole header.
     HMMIO h = OpenWith(Bytes{'R', 'I', 'F', 'F', 4, 0, 0});
     MMCKINFO ck{};
@@ -197,27 +427,6 @@ TEST_F(Mmio, DescendFailsOnHeadersCutShort) {
     ASSERT_EQ(mmioDescend(h, &big, nullptr, 0), 0u);
     EXPECT_NE(mmioAscend(h, &big, 0), 0u);
     mmioClose(h, 0);
-}
-
-TEST_F(Mmio, WalkingManyChunksTakesFewSystemCalls) {
-    std::vector<Bytes> chunks;
-    for (int i = 0; i < 5000; ++i)
-        chunks.push_back(Chunk("00dc", test::Pattern(100 + i % 7)));
-    HMMIO h = OpenWith(List("movi", chunks));
-    ASSERT_NE(h, nullptr);
-    MMCKINFO movi{};
-    ASSERT_EQ(mmioDescend(h, &movi, nullptr, 0), 0u);
-    const std::uint64_t before = mmioSystemCallCount(h);
-    int count = 0;
-    MMCKINFO ck{};
-    while (mmioDescend(h, &ck, &movi, 0) == 0) {
-        ++count;
-        ASSERT_EQ(mmioAscend(h, &ck, 0), 0u);
-    }
-    EXPECT_EQ(count, 5000);
-    EXPECT_LT(mmioSystemCallCount(h) - before, 20u);
-    mmioClose(h, 0);
-    EXPECT_EQ(mmioOpenCount(), 0u);
 }
 
 } // namespace

@@ -16,13 +16,11 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
 // hdrl ends at 88 + 12 + 64 + 8 + f for one stream with a 56-byte header and
 // a format of f bytes (f even).
 constexpr std::uint32_t kOneStreamHeaders = 88 + 12 + 64 + 8;
 
-class MovieData : public test::WrittenFileTest {
+class MovieData : public WrittenFileTest {
   protected:
     // A closed file with one stream whose hdrl ends at `headerEnd` and one
     // 10-byte chunk.
@@ -30,10 +28,10 @@ class MovieData : public test::WrittenFileTest {
         AVIFILEREC* file = Create();
         EXPECT_NE(file, nullptr);
         EXPECT_EQ(AddStream(file, "vids", headerEnd - kOneStreamHeaders), 1);
-        const Bytes frame = test::Pattern(10);
+        const Bytes frame = Pattern(10);
         EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), frame.bytes(), 10), AVI_WRITE_OK);
         AVICLOSE(file);
-        return test::ReadFile(path_);
+        return ReadFile(path_);
     }
 };
 
@@ -64,7 +62,7 @@ TEST_F(MovieData, JunkFillPutsTheFirstMovieChunkOnA2048ByteBoundary) {
         EXPECT_EQ(first % 2048, 0u);
         EXPECT_EQ(bytes.FourCCAt(first), "00dc") << "P " << p;
         EXPECT_EQ(bytes.U32At(c.moviHeader + 4), 4u + 18) << "P " << p;
-        const auto rows = test::Idx1Rows(bytes, c.moviHeader);
+        const auto rows = Idx1Rows(bytes, c.moviHeader);
         ASSERT_EQ(rows.size(), 1u) << "P " << p;
         EXPECT_EQ(rows[0].offset, 4u);
         EXPECT_EQ(rows[0].length, 10u);
@@ -80,18 +78,18 @@ TEST_F(MovieData, TwoPalettizedVideoStreamsPushTheMovieListToTheNextBlock) {
     // BITMAPINFOHEADER and a 256-colour table: 1064 bytes a format.
     ASSERT_EQ(AddStream(file, "vids", 40 + 1024), 1);
     ASSERT_EQ(AddStream(file, "vids", 40 + 1024), 2);
-    const Bytes frame = test::Pattern(16);
+    const Bytes frame = Pattern(16);
     ASSERT_EQ(AVIWRITETOSTREAM(file, 2, AVI_KIND('d', 'b'), frame.bytes(), 16), AVI_WRITE_OK);
     EXPECT_EQ(file->dwMoviOffset, 4092u);
     EXPECT_EQ(file->lpIndex[0].dwChunkOffset, 4096u);
     AVICLOSE(file);
-    const Bytes bytes = test::ReadFile(path_);
+    const Bytes bytes = ReadFile(path_);
     const std::uint32_t p = 88 + 2 * (12 + 64 + 8 + 1064);
     EXPECT_EQ(bytes.FourCCAt(p), "JUNK");
     EXPECT_EQ(bytes.U32At(p + 4), 4084 - p - 8);
     EXPECT_EQ(bytes.FourCCAt(4084), "LIST");
     EXPECT_EQ(bytes.FourCCAt(4096), "01db");
-    const auto rows = test::Idx1Rows(bytes, 4084);
+    const auto rows = Idx1Rows(bytes, 4084);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].offset, 4u);
 }
@@ -99,18 +97,18 @@ TEST_F(MovieData, TwoPalettizedVideoStreamsPushTheMovieListToTheNextBlock) {
 TEST_F(MovieData, JunkCoversZerosEvenOverAnOldFilesBytes) {
     Bytes old;
     old.data.assign(8192, 0xFF);
-    test::WriteFile(path_, old);
+    WriteFile(path_, old);
     MainAVIHeader header{};
     header.dwFlags = AVIF_ISINTERLEAVED;
     AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_WRITE, &header, sizeof header);
     ASSERT_NE(file, nullptr);
     file->fAlignRecords = 1;
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
-    const Bytes part = test::Pattern(92);
+    const Bytes part = Pattern(92);
     ASSERT_EQ(AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), part.bytes(), 92, 0, 0, nullptr, 0),
               AVI_WRITE_OK);
     AVICLOSE(file);
-    const Bytes bytes = test::ReadFile(path_);
+    const Bytes bytes = ReadFile(path_);
     const std::uint32_t p = kOneStreamHeaders + 40;
     for (std::uint32_t i = p + 8; i < 2036; ++i)
         ASSERT_EQ(bytes.data.at(i), 0) << "header fill byte " << i;
@@ -125,7 +123,7 @@ TEST_F(MovieData, DataChunkIdsSizesAndFillBytes) {
     ASSERT_NE(file, nullptr);
     for (int i = 0; i < 11; ++i)
         ASSERT_EQ(AddStream(file, "vids", 0), i + 1);
-    const Bytes data = test::Pattern(1001, 7);
+    const Bytes data = Pattern(1001, 7);
     EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 4), AVI_WRITE_OK);
     EXPECT_EQ(AVIWRITETOSTREAM(file, 2, AVI_KIND('w', 'b'), data.bytes(), 1001), AVI_WRITE_OK);
     EXPECT_EQ(AVIWRITETOSTREAM(file, 11, AVI_KIND('d', 'c'), data.bytes(), 2), AVI_WRITE_OK);
@@ -134,7 +132,7 @@ TEST_F(MovieData, DataChunkIdsSizesAndFillBytes) {
     EXPECT_EQ(file->dwIndexCount, 4u);
     AVICLOSE(file);
 
-    const Bytes bytes = test::ReadFile(path_);
+    const Bytes bytes = ReadFile(path_);
     EXPECT_EQ(bytes.FourCCAt(2048), "00dc");
     const std::uint32_t wb = 2048 + 12;
     EXPECT_EQ(bytes.FourCCAt(wb), "01wb");
@@ -146,7 +144,7 @@ TEST_F(MovieData, DataChunkIdsSizesAndFillBytes) {
     const std::uint32_t empty = wb + 1010 + 10;
     EXPECT_EQ(bytes.FourCCAt(empty), "00dc");
     EXPECT_EQ(bytes.U32At(empty + 4), 0u);
-    const auto rows = test::Idx1Rows(bytes);
+    const auto rows = Idx1Rows(bytes);
     ASSERT_EQ(rows.size(), 4u);
     const std::uint32_t offsets[] = {4, 16, 16 + 1010, 16 + 1020};
     const std::uint32_t lengths[] = {4, 1001, 2, 0};
@@ -163,8 +161,8 @@ TEST_F(MovieData, RecordsHoldTheirPartsWithTheDeclaredSizeInTheIndex) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
     ASSERT_EQ(AddStream(file, "auds", 16), 2);
-    const Bytes video = test::Pattern(1000);
-    const Bytes audio = test::Pattern(3, 9);
+    const Bytes video = Pattern(1000);
+    const Bytes audio = Pattern(3, 9);
     const auto dc = AVI_KIND('d', 'c');
     const auto wb = AVI_KIND('w', 'b');
     EXPECT_EQ(AVIWRITERECORD(file, 1, dc, video.bytes(), 1000, 2, wb, audio.bytes(), 3),
@@ -174,7 +172,7 @@ TEST_F(MovieData, RecordsHoldTheirPartsWithTheDeclaredSizeInTheIndex) {
     EXPECT_EQ(AVIWRITETOSTREAM(file, 2, wb, audio.bytes(), 2), AVI_WRITE_OK); // outside records
     AVICLOSE(file);
 
-    const Bytes bytes = test::ReadFile(path_);
+    const Bytes bytes = ReadFile(path_);
     std::uint32_t at = 2048;
     EXPECT_EQ(bytes.FourCCAt(at), "LIST");
     EXPECT_EQ(bytes.U32At(at + 4), 1024u);
@@ -199,7 +197,7 @@ TEST_F(MovieData, RecordsHoldTheirPartsWithTheDeclaredSizeInTheIndex) {
         {"00dc", 0, 16 + 1032, 8},          {"rec ", AVIIF_LIST, 4 + 1032 + 28, 0},
         {"01wb", 0, 4 + 1032 + 28 + 12, 2},
     };
-    const auto rows = test::Idx1Rows(bytes);
+    const auto rows = Idx1Rows(bytes);
     ASSERT_EQ(rows.size(), std::size(expected));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].id, expected[i].id) << "entry " << i;
@@ -214,17 +212,17 @@ TEST_F(MovieData, WithoutTheInterleavedFlagARecordIsPlainChunks) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
     ASSERT_EQ(AddStream(file, "auds", 16), 2);
-    const Bytes data = test::Pattern(6);
+    const Bytes data = Pattern(6);
     const auto dc = AVI_KIND('d', 'c');
     const auto wb = AVI_KIND('w', 'b');
     EXPECT_EQ(AVIWRITERECORD(file, 1, dc, data.bytes(), 6, 2, wb, data.bytes(), 3), AVI_WRITE_OK);
     EXPECT_EQ(AVIWRITERECORD(file, 1, dc, nullptr, 0, 2, wb, nullptr, 0), AVI_WRITE_OK);
     EXPECT_EQ(file->dwIndexCount, 2u);
     AVICLOSE(file);
-    const Bytes bytes = test::ReadFile(path_);
+    const Bytes bytes = ReadFile(path_);
     EXPECT_EQ(bytes.FourCCAt(2048), "00dc");
     EXPECT_EQ(bytes.FourCCAt(2048 + 14), "01wb");
-    const auto rows = test::Idx1Rows(bytes);
+    const auto rows = Idx1Rows(bytes);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].id, "00dc");
     EXPECT_EQ(rows[1].id, "01wb");
@@ -244,13 +242,13 @@ TEST_F(MovieData, AlignedRecordsOccupyWholeBlocks) {
         ASSERT_NE(file, nullptr);
         file->fAlignRecords = 1;
         ASSERT_EQ(AddStream(file, "vids", 40), 1);
-        const Bytes part = test::Pattern(static_cast<std::size_t>(c.part));
+        const Bytes part = Pattern(static_cast<std::size_t>(c.part));
         for (int i = 0; i < 2; ++i)
             ASSERT_EQ(
                 AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), part.bytes(), c.part, 2, 0, nullptr, 0),
                 AVI_WRITE_OK);
         AVICLOSE(file);
-        const Bytes bytes = test::ReadFile(path_);
+        const Bytes bytes = ReadFile(path_);
         for (std::uint32_t record : {2048u, 2048u + c.occupied}) {
             EXPECT_EQ(bytes.FourCCAt(record), "LIST") << "part " << c.part;
             EXPECT_EQ(bytes.U32At(record + 4), c.declared + 4) << "part " << c.part;
@@ -263,7 +261,7 @@ TEST_F(MovieData, AlignedRecordsOccupyWholeBlocks) {
                 EXPECT_EQ(after, record + c.occupied);
             }
         }
-        const auto rows = test::Idx1Rows(bytes);
+        const auto rows = Idx1Rows(bytes);
         ASSERT_EQ(rows.size(), 4u) << "part " << c.part; // JUNK gets no entry
         EXPECT_EQ(rows[0].length, c.declared);
         EXPECT_EQ(rows[2].offset, 4 + c.occupied);
@@ -274,7 +272,7 @@ TEST_F(MovieData, AlignedRecordsOccupyWholeBlocks) {
 TEST_F(MovieData, NoStreamYetIsTheWrongStateAndChangesNothing) {
     AVIFILEREC* file = Create(true);
     ASSERT_NE(file, nullptr);
-    const Bytes data = test::Pattern(4);
+    const Bytes data = Pattern(4);
     EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 4), AVI_WRITE_BADSTATE);
     EXPECT_EQ(AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), data.bytes(), 4, 0, 0, nullptr, 0),
               AVI_WRITE_BADSTATE);
@@ -288,7 +286,7 @@ TEST_F(MovieData, RecordsThatNoPositionCouldHoldAreRefused) {
     AVIFILEREC* file = Create(true);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 0), 1);
-    const Bytes data = test::Pattern(4);
+    const Bytes data = Pattern(4);
     EXPECT_EQ(AVIWRITERECORD(file, 1, 0, data.bytes(), 0x7FFFFFFF, 1, 0, data.bytes(), 0x7FFFFFFF),
               AVI_WRITE_FAILED);
     EXPECT_EQ(AVIWRITERECORD(file, 1, 0, data.bytes(), -4, 1, 0, data.bytes(), 4),
@@ -305,7 +303,7 @@ TEST_F(MovieData, FilesClosedWithoutMovieDataOpenAgain) {
         for (int i = 0; i < streams; ++i)
             ASSERT_EQ(AddStream(file, "vids", 40), i + 1);
         AVICLOSE(file);
-        const Bytes bytes = test::ReadFile(path_);
+        const Bytes bytes = ReadFile(path_);
         const std::uint32_t p = 88 + static_cast<std::uint32_t>(streams) * (12 + 64 + 48);
         EXPECT_EQ(bytes.U32At(16), p - 20) << streams << " streams";
         EXPECT_EQ(bytes.FourCCAt(p), "JUNK");

@@ -18,17 +18,10 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-using test::Chunk;
-using test::IndexEntry;
-using test::List;
-using test::Riff;
-
 // A readable file: hdrl with avih, a movi list of the given chunks, and
 // optionally an idx1 chunk after it.
 Bytes AviFile(const std::vector<Bytes>& movie, const Bytes* idx1 = nullptr) {
-    std::vector<Bytes> form = {List("hdrl", {Chunk("avih", test::MainHeader())}),
-                               List("movi", movie)};
+    std::vector<Bytes> form = {List("hdrl", {Chunk("avih", MainHeader())}), List("movi", movie)};
     if (idx1 != nullptr) form.push_back(Chunk("idx1", *idx1));
     return Riff("AVI ", form);
 }
@@ -40,19 +33,19 @@ class OpenClose : public ::testing::Test {
   protected:
     void SetUp() override {
         blocks_ = GlobalBlockCount();
-        descriptors_ = test::OpenDescriptorCount();
+        descriptors_ = OpenDescriptorCount();
     }
     void TearDown() override {
         EXPECT_EQ(GlobalBlockCount(), blocks_) << "a memory block leaked";
-        EXPECT_EQ(test::OpenDescriptorCount(), descriptors_) << "a file stayed open";
+        EXPECT_EQ(OpenDescriptorCount(), descriptors_) << "a file stayed open";
         EXPECT_EQ(mmioOpenCount(), 0u);
     }
     AVIFILEREC* OpenBytes(const Bytes& bytes, std::int32_t headerSize = 56) {
-        test::WriteFile(path_, bytes);
+        WriteFile(path_, bytes);
         return AVIOPEN(path_.c_str(), MMIO_READ, header_, headerSize);
     }
 
-    test::TempDir dir_;
+    TempDir dir_;
     std::string path_ = dir_.File("movie.avi");
     unsigned char header_[256] = {};
     std::size_t blocks_ = 0;
@@ -61,7 +54,7 @@ class OpenClose : public ::testing::Test {
 
 TEST_F(OpenClose, DeleteRequestReturnsOneWhetherOrNotTheFileExists) {
     EXPECT_EQ(AVIOPEN(dir_.File("none.avi").c_str(), MMIO_DELETE, nullptr, 0), AVIOPEN_DELETED);
-    test::WriteFile(path_, Bytes::Text("x"));
+    WriteFile(path_, Bytes::Text("x"));
     EXPECT_EQ(AVIOPEN(path_.c_str(), MMIO_DELETE, nullptr, 0), AVIOPEN_DELETED);
     EXPECT_EQ(AVIOPEN(path_.c_str(), MMIO_READ, header_, 56), nullptr);
 }
@@ -80,7 +73,7 @@ TEST_F(OpenClose, CreatingWritesFormListAndMainHeaderWithHasIndexSet) {
     EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), 88); // after avih, inside hdrl
     AVICLOSE(file);
 
-    const Bytes bytes = test::ReadFile(path_);
+    const Bytes bytes = ReadFile(path_);
     ASSERT_GE(bytes.size(), 88u);
     EXPECT_EQ(bytes.FourCCAt(0), "RIFF");
     EXPECT_EQ(bytes.FourCCAt(8), "AVI ");
@@ -99,7 +92,7 @@ TEST_F(OpenClose, OddMainHeaderIsFollowedByAFillByte) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), 32 + 18);
     AVICLOSE(file);
-    EXPECT_EQ(test::ReadFile(path_).U32At(28), 17u);
+    EXPECT_EQ(ReadFile(path_).U32At(28), 17u);
 }
 
 TEST_F(OpenClose, InterleavedFlagIsTakenFromTheMainHeader) {
@@ -115,10 +108,10 @@ TEST_F(OpenClose, ReadingLoadsIdx1WithAbsoluteOffsetsAndRewindsTheFile) {
     const Bytes idx = Bytes()
                           .Append(IndexEntry("00dc", AVIIF_KEYFRAME, 4, 10))
                           .Append(IndexEntry("01wb", 0, 4 + 18, 3));
-    AVIFILEREC* file = OpenBytes(
-        AviFile({Chunk("00dc", test::Pattern(10)), Chunk("01wb", test::Pattern(3))}, &idx));
+    AVIFILEREC* file =
+        OpenBytes(AviFile({Chunk("00dc", Pattern(10)), Chunk("01wb", Pattern(3))}, &idx));
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(std::memcmp(header_, test::MainHeader().bytes(), 56), 0);
+    EXPECT_EQ(std::memcmp(header_, MainHeader().bytes(), 56), 0);
     EXPECT_EQ(file->dwMoviOffset, kMoviType);
     EXPECT_EQ(file->ckList.fccType, avi::FOURCC_movi);
     ASSERT_EQ(file->dwIndexCount, 2u);
@@ -133,7 +126,7 @@ TEST_F(OpenClose, ReadingLoadsIdx1WithAbsoluteOffsetsAndRewindsTheFile) {
 }
 
 TEST_F(OpenClose, ReadWriteAccessTakesTheReadingPath) {
-    test::WriteFile(path_, AviFile({Chunk("00dc", test::Pattern(4))}));
+    WriteFile(path_, AviFile({Chunk("00dc", Pattern(4))}));
     AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READWRITE, header_, 56);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->dwIndexCount, 1u);
@@ -144,12 +137,12 @@ TEST_F(OpenClose, ReadWriteAccessTakesTheReadingPath) {
 }
 
 TEST_F(OpenClose, ClosingAFileOpenedForReadingChangesNothing) {
-    const Bytes bytes = AviFile({Chunk("00dc", test::Pattern(5))});
-    test::WriteFile(path_, bytes);
+    const Bytes bytes = AviFile({Chunk("00dc", Pattern(5))});
+    WriteFile(path_, bytes);
     AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READWRITE, header_, 56);
     ASSERT_NE(file, nullptr);
     AVICLOSE(file);
-    EXPECT_EQ(test::ReadFile(path_).data, bytes.data);
+    EXPECT_EQ(ReadFile(path_).data, bytes.data);
 }
 
 TEST_F(OpenClose, MainHeaderSizeLargerThanAvihReadsOn) {
@@ -163,7 +156,7 @@ TEST_F(OpenClose, MainHeaderSizeLargerThanAvihReadsOn) {
 }
 
 TEST_F(OpenClose, MissingPiecesFailTheOpen) {
-    const Bytes avih = Chunk("avih", test::MainHeader());
+    const Bytes avih = Chunk("avih", MainHeader());
     struct Case {
         const char* what;
         Bytes file;
@@ -183,10 +176,10 @@ TEST_F(OpenClose, MissingPiecesFailTheOpen) {
 
 TEST_F(OpenClose, RebuildsTheIndexFromPlainChunksAndRecords) {
     AVIFILEREC* file = OpenBytes(AviFile({
-        Chunk("00dc", test::Pattern(3)),
-        List("rec ", {Chunk("00dc", test::Pattern(2)), Chunk("01wb", test::Pattern(7))}),
+        Chunk("00dc", Pattern(3)),
+        List("rec ", {Chunk("00dc", Pattern(2)), Chunk("01wb", Pattern(7))}),
         Chunk("JUNK", Bytes::Zeros(4)),
-        List("rec ", {Chunk("00dc", test::Pattern(1))}),
+        List("rec ", {Chunk("00dc", Pattern(1))}),
     }));
     ASSERT_NE(file, nullptr);
     const char* ids[] = {"00dc", "00dc", "01wb", "JUNK", "00dc"};
@@ -244,10 +237,10 @@ TEST_F(OpenClose, Idx1Sizes) {
 }
 
 TEST_F(OpenClose, ChunkSizesRunningPastTheFileEndTheRebuild) {
-    Bytes form = AviFile({Chunk("00dc", test::Pattern(4))});
+    Bytes form = AviFile({Chunk("00dc", Pattern(4))});
     // A second chunk whose size runs far past the end of the file.
     Bytes tail;
-    tail.FourCC("00dc").U32(0x7FFFFF00u).Append(test::Pattern(6));
+    tail.FourCC("00dc").U32(0x7FFFFF00u).Append(Pattern(6));
     form.Append(tail);
     const std::uint32_t riffSize = static_cast<std::uint32_t>(form.size() - 8);
     const std::uint32_t moviSize = static_cast<std::uint32_t>(form.size() - (kMoviType - 4) - 4);
@@ -261,7 +254,7 @@ TEST_F(OpenClose, ChunkSizesRunningPastTheFileEndTheRebuild) {
 
 TEST_F(OpenClose, EveryAllocationFailureIsAFailedOpenWithNothingLeft) {
     const Bytes bytes = AviFile({Chunk("00dc", Bytes{1})});
-    test::WriteFile(path_, bytes);
+    WriteFile(path_, bytes);
     for (long successes = 0; successes < 4; ++successes) {
         GlobalSetFailAfter(successes);
         AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READ, header_, 56);

@@ -13,10 +13,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-using test::Chunk;
-using test::ChunkDeclared;
-
 // A LOGPALETTE: version 0x300, the entry count, then the colours.
 Bytes LogPalette(const std::vector<COLORREF>& colors, int claimed = -1) {
     Bytes b;
@@ -39,7 +35,7 @@ Bytes Form(const std::vector<Bytes>& chunks, std::int64_t formSize = -1) {
 
 std::vector<COLORREF> Colors(HPALETTE palette) {
     std::vector<COLORREF> out;
-    for (const PALETTEENTRY& e : test::PaletteColors(palette))
+    for (const PALETTEENTRY& e : PaletteColors(palette))
         out.push_back(RGB(e.peRed, e.peGreen, e.peBlue));
     return out;
 }
@@ -53,7 +49,7 @@ class PaletteFiles : public ::testing::Test {
         blocks = GlobalBlockCount();
         objects = GdiObjectCount();
         files = OpenFileCount();
-        descriptors = test::OpenDescriptorCount();
+        descriptors = OpenDescriptorCount();
         module = CreateModule();
     }
     void TearDown() override {
@@ -61,19 +57,19 @@ class PaletteFiles : public ::testing::Test {
         EXPECT_EQ(GlobalBlockCount(), blocks);
         EXPECT_EQ(GdiObjectCount(), objects);
         EXPECT_EQ(OpenFileCount(), files);
-        EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+        EXPECT_EQ(OpenDescriptorCount(), descriptors);
     }
     // Loads the form as a file and as a resource; both must agree. Deletes
     // the palettes and returns the colours (empty for no palette).
     std::vector<COLORREF> LoadBoth(const Bytes& form) {
         const std::string path = dir.File("p.pal");
-        test::WriteFile(path, form);
+        WriteFile(path, form);
         const HPALETTE fromFile = PaletteLoadFile(path.c_str());
         const std::string name = std::to_string(serial++) + "P";
         EXPECT_TRUE(RegisterModuleResource(module, name.c_str(), "PALETTE", form.bytes(),
                                            static_cast<std::uint32_t>(form.size())));
         const HPALETTE fromResource = PaletteLoadResource(module, name.c_str());
-        const std::vector<COLORREF> a = fromFile ? Colors(fromFile) : std::vector<COLORREF>{};
+        std::vector<COLORREF> a = fromFile ? Colors(fromFile) : std::vector<COLORREF>{};
         const std::vector<COLORREF> b =
             fromResource ? Colors(fromResource) : std::vector<COLORREF>{};
         EXPECT_EQ(a, b) << "file and resource differ";
@@ -81,7 +77,7 @@ class PaletteFiles : public ::testing::Test {
         DeleteObject(fromResource);
         return a;
     }
-    test::TempDir dir;
+    TempDir dir;
     HINSTANCE module = 0;
     int serial = 0;
     std::size_t blocks = 0, objects = 0, files = 0;
@@ -151,7 +147,7 @@ TEST_F(PaletteFiles, HugeSizesEndTheWalk) {
     std::vector<COLORREF> many(16383, RGB(1, 2, 3));
     const Bytes big = Form({Chunk("data", LogPalette(many).U32(0))});
     const std::string path = dir.File("big.pal");
-    test::WriteFile(path, big);
+    WriteFile(path, big);
     EXPECT_EQ(PaletteLoadFile(path.c_str()), 0u);
     ASSERT_TRUE(RegisterModuleResource(module, "BIG", "PALETTE", big.bytes(),
                                        static_cast<std::uint32_t>(big.size())));
@@ -197,7 +193,7 @@ TEST_F(PaletteFiles, MissingFileAndResourceAndNoMemory) {
     EXPECT_EQ(PaletteLoadResource(0, "NONE"), 0u);
     const Bytes form = Form({Chunk("data", LogPalette(kWarm))});
     const std::string path = dir.File("p.pal");
-    test::WriteFile(path, form);
+    WriteFile(path, form);
     ASSERT_TRUE(RegisterModuleResource(module, "W", "PALETTE", form.bytes(),
                                        static_cast<std::uint32_t>(form.size())));
     GlobalSetFailAfter(0);

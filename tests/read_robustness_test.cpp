@@ -16,17 +16,11 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-using test::Chunk;
-using test::List;
-using test::Pattern;
-
 Bytes SampleFile() {
     const Bytes extra = Pattern(5, 7);
-    test::AviLayout layout;
-    layout.header = {test::StreamList(test::StreamHeader("vids"), Pattern(40), &extra),
-                     Chunk("JUNK", Pattern(3)),
-                     test::StreamList(test::StreamHeader("auds"), Pattern(18))};
+    AviLayout layout;
+    layout.header = {StreamList(StreamHeader("vids"), Pattern(40), &extra),
+                     Chunk("JUNK", Pattern(3)), StreamList(StreamHeader("auds"), Pattern(18))};
     layout.between = {Chunk("DISP", Bytes().U32(8).Append(Pattern(9)))};
     layout.movie = {{"00dc", Pattern(33, 1), AVIIF_KEYFRAME},
                     {"01wb", Pattern(20, 2)},
@@ -34,7 +28,7 @@ Bytes SampleFile() {
                     {"00dc", Pattern(33, 4)},
                     {"01wb", Pattern(20, 5)}};
     layout.after = {Chunk("DISP", Bytes().U32(1))};
-    return test::BuildAvi(layout);
+    return BuildAvi(layout);
 }
 
 bool OneOf(std::int32_t value, std::initializer_list<std::int32_t> allowed) {
@@ -92,11 +86,11 @@ void ReadEverything(AVIFILEREC* file) {
 
 TEST(ReadRobustness, FilesCutAtEveryLength) {
     const Bytes whole = SampleFile();
-    test::TempDir dir;
+    TempDir dir;
     for (std::size_t length = 0; length <= whole.size(); ++length) {
         Bytes cut;
         cut.data.assign(whole.data.begin(), whole.data.begin() + static_cast<long>(length));
-        test::OpenedAvi opened(dir.File("cut.avi"), cut);
+        OpenedAvi opened(dir.File("cut.avi"), cut);
         if (!opened) continue;
         ReadEverything(opened.get());
         if (HasFatalFailure()) FAIL() << "cut at " << length;
@@ -105,7 +99,7 @@ TEST(ReadRobustness, FilesCutAtEveryLength) {
 
 TEST(ReadRobustness, FilesWithBytesChangedAtRandom) {
     const Bytes whole = SampleFile();
-    test::TempDir dir;
+    TempDir dir;
     std::mt19937 random(20240601);
     std::uniform_int_distribution<std::size_t> position(0, whole.size() - 1);
     std::uniform_int_distribution<int> byte(0, 255), changes(1, 6);
@@ -117,7 +111,7 @@ TEST(ReadRobustness, FilesWithBytesChangedAtRandom) {
             // Sizes and ids are what the readers trust: damage them often.
             damaged.data[at] = static_cast<std::uint8_t>(round % 3 == 0 ? 0xFF : byte(random));
         }
-        test::OpenedAvi file(dir.File("damaged.avi"), damaged);
+        OpenedAvi file(dir.File("damaged.avi"), damaged);
         if (!file) continue;
         ++opened;
         ReadEverything(file.get());

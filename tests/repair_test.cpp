@@ -21,15 +21,13 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
 constexpr int kRecords = 8;
 
 Bytes Frame(int i) {
-    return test::Pattern(static_cast<std::size_t>(3000 + i), static_cast<std::uint8_t>(i * 13));
+    return Pattern(3000 + static_cast<std::size_t>(i), static_cast<std::uint8_t>(i * 13));
 }
 Bytes Sound(int i) {
-    return test::Pattern(static_cast<std::size_t>(301 + 2 * i), static_cast<std::uint8_t>(i + 90));
+    return Pattern(301 + 2 * static_cast<std::size_t>(i), static_cast<std::uint8_t>(i + 90));
 }
 
 // Writes up to `records` video frames and sound chunks (as records when
@@ -45,8 +43,8 @@ void WriteMovie(const std::string& path, bool interleaved, int records, bool clo
     bitmap.U32(0).U32(0x00FFFFFF);
     Bytes wave;
     wave.U16(1).U16(1).U32(8000).U32(8000).U16(1).U16(8).U16(0);
-    const Bytes video = test::StreamHeader("vids", "DIB ");
-    const Bytes audio = test::StreamHeader("auds");
+    const Bytes video = StreamHeader("vids", "DIB ");
+    const Bytes audio = StreamHeader("auds");
     ASSERT_EQ(AVICREATESTREAM(file, video.bytes(), 56), 1);
     ASSERT_EQ(AVIWRITESTREAMFORMAT(file, bitmap.bytes(), static_cast<std::int32_t>(bitmap.size())),
               0);
@@ -66,7 +64,7 @@ void WriteMovie(const std::string& path, bool interleaved, int records, bool clo
 // `length` bytes.
 std::pair<int, int> WholeChunks(const Bytes& reference, std::size_t length) {
     int frames = 0, sounds = 0;
-    for (const test::IndexRow& row : test::Idx1Rows(reference)) {
+    for (const IndexRow& row : Idx1Rows(reference)) {
         if (row.flags & AVIIF_LIST) continue;
         const std::size_t end = 2044 + row.offset + 8 + row.length + (row.length & 1);
         if (end > length) continue;
@@ -100,7 +98,7 @@ std::pair<int, int> ReadBack(const std::string& path) {
 
 // ffmpeg's count of decoded video frames, or -1 when it refuses the file.
 int FfmpegFrames(const std::string& path) {
-    const std::string out = test::CommandOutput(
+    const std::string out = CommandOutput(
         "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
         "-of csv=p=0 '" +
         path + "' 2>/dev/null");
@@ -121,12 +119,12 @@ void Boundaries(const Bytes& b, std::size_t begin, std::size_t end, std::vector<
 }
 
 TEST(Repair, CopiesCutAtEveryChunkBoundaryOpenWithEveryWholeChunk) {
-    const bool ffmpeg = test::HaveTool("ffprobe");
+    const bool ffmpeg = HaveTool("ffprobe");
     for (bool interleaved : {false, true}) {
-        test::TempDir dir;
+        TempDir dir;
         const std::string whole = dir.File("whole.avi");
         WriteMovie(whole, interleaved, kRecords, true);
-        const Bytes reference = test::ReadFile(whole);
+        const Bytes reference = ReadFile(whole);
         std::vector<std::size_t> cuts;
         Boundaries(reference, 0, reference.size(), cuts);
         const std::size_t boundaries = cuts.size();
@@ -141,8 +139,8 @@ TEST(Repair, CopiesCutAtEveryChunkBoundaryOpenWithEveryWholeChunk) {
             copy.data.resize(cut);
             const std::string damaged = dir.File("cut.avi");
             const std::string repaired = dir.File("repaired.avi");
-            test::WriteFile(damaged, copy);
-            const test::ToolRun run = test::RunZebavi({"repair", damaged, "-o", repaired});
+            WriteFile(damaged, copy);
+            const ToolRun run = RunZebavi({"repair", damaged, "-o", repaired});
             if (cut < 12 + 12 + 8 + 56) { // no whole main header: nothing to repair from
                 EXPECT_NE(run.status, 0) << what;
                 continue;
@@ -167,13 +165,13 @@ TEST(Repair, FilesLeftByAWriterThatDiedOpenWithWhatReachedTheDisk) {
     // Records of about 3.3 KiB: the 256 KiB buffer goes out every ~78
     // records, so a writer that dies leaves its flushed windows on disk and
     // loses the rest.
-    test::TempDir dir;
+    TempDir dir;
     const std::string path = dir.File("died.avi");
     const std::string whole = dir.File("whole.avi");
     int repaired = 0;
     for (int records : {1, 80, 200, 330}) {
         WriteMovie(whole, true, records, true);
-        const Bytes reference = test::ReadFile(whole);
+        const Bytes reference = ReadFile(whole);
         const pid_t child = fork();
         if (child == 0) {
             WriteMovie(path, true, records, false);
@@ -182,8 +180,8 @@ TEST(Repair, FilesLeftByAWriterThatDiedOpenWithWhatReachedTheDisk) {
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
-        const Bytes left = test::ReadFile(path);
-        const test::ToolRun run = test::RunZebavi({"repair", path});
+        const Bytes left = ReadFile(path);
+        const ToolRun run = RunZebavi({"repair", path});
         if (left.size() < 12) {
             EXPECT_NE(run.status, 0) << records << " records: nothing on disk to repair";
             continue;
@@ -192,7 +190,7 @@ TEST(Repair, FilesLeftByAWriterThatDiedOpenWithWhatReachedTheDisk) {
         const auto expected = WholeChunks(reference, left.size());
         EXPECT_GT(expected.first, 0) << records << " records";
         EXPECT_EQ(ReadBack(path), expected) << records << " records";
-        if (test::HaveTool("ffprobe")) {
+        if (HaveTool("ffprobe")) {
             EXPECT_EQ(FfmpegFrames(path), expected.first) << records << " records";
         }
         ++repaired;
@@ -201,7 +199,7 @@ TEST(Repair, FilesLeftByAWriterThatDiedOpenWithWhatReachedTheDisk) {
 }
 
 TEST(Repair, FinishedFileIsLeftAsItIs) {
-    test::TempDir dir;
+    TempDir dir;
     const std::string path = dir.File("whole.avi");
     WriteMovie(path, false, 3, true);
     const Bytes before = test::ReadFile(path);
@@ -217,13 +215,13 @@ TEST(Repair, FinishedFileIsLeftAsItIs) {
 }
 
 TEST(Repair, NotAnAviFileIsRefusedAndLeftAlone) {
-    test::TempDir dir;
+    TempDir dir;
     const std::string path = dir.File("text.avi");
-    test::WriteFile(path, Bytes::Text("hello, world"));
-    const test::ToolRun run = test::RunZebavi({"repair", path, "-o", dir.File("out.avi")});
+    WriteFile(path, Bytes::Text("hello, world"));
+    const ToolRun run = RunZebavi({"repair", path, "-o", dir.File("out.avi")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("not an AVI file"), std::string::npos) << run.err;
-    EXPECT_EQ(test::FilesIn(dir.path()).size(), 1u);
+    EXPECT_EQ(FilesIn(dir.path()).size(), 1u);
 }
 
 } // namespace

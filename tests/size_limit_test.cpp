@@ -25,8 +25,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
 constexpr std::int64_t kLimit = 0x7FFFFFFF; // the last position a file can reach
 
 // True when the folder keeps a 2 GiB hole without allocating it.
@@ -46,7 +44,7 @@ std::int32_t Position(AVIFILEREC* file) {
     return mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
 }
 
-class SizeLimit : public test::WrittenFileTest, public ::testing::WithParamInterface<bool> {};
+class SizeLimit : public WrittenFileTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SizeLimit, WritePastTheLimitIsRefusedAndTheFileStillClosesAndReads) {
     if (!KeepsHoles(dir_.File("probe"))) GTEST_SKIP() << "the file system does not keep holes";
@@ -54,8 +52,8 @@ TEST_P(SizeLimit, WritePastTheLimitIsRefusedAndTheFileStillClosesAndReads) {
     AVIFILEREC* file = Create(records);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
-    const Bytes first = test::Pattern(16, 1);
-    const Bytes data = test::Pattern(1000, 7);
+    const Bytes first = Pattern(16, 1);
+    const Bytes data = Pattern(1000, 7);
     // Writes one chunk (records: a record with one chunk) of `size` bytes.
     auto write = [&](std::int32_t size) {
         return records ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), data.bytes(), size, 0, 0,
@@ -131,13 +129,13 @@ INSTANTIATE_TEST_SUITE_P(Chunks, SizeLimit, ::testing::Values(false, true),
 
 // A chunk larger than what any file can hold is refused before anything is
 // written, whatever the position.
-class SizeLimitSmall : public test::WrittenFileTest {};
+class SizeLimitSmall : public WrittenFileTest {};
 
 TEST_F(SizeLimitSmall, ChunkLargerThanAnyFileIsRefused) {
     AVIFILEREC* file = Create();
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
-    const Bytes data = test::Pattern(16);
+    const Bytes data = Pattern(16);
     ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'b'), data.bytes(), 16), AVI_WRITE_OK);
     const std::int32_t before = Position(file);
     // The data pointer is never read: the size alone is refused.

@@ -11,9 +11,7 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
-class StreamDefinition : public test::WrittenFileTest {};
+class StreamDefinition : public WrittenFileTest {};
 
 TEST_F(StreamDefinition, StreamListsFollowAvihAndAreNumberedFromOne) {
     AVIFILEREC* file = Create();
@@ -26,7 +24,7 @@ TEST_F(StreamDefinition, StreamListsFollowAvihAndAreNumberedFromOne) {
     EXPECT_EQ(file->wStreamCount, 3);
     AVICLOSE(file);
 
-    const Bytes bytes = test::ReadFile(path_);
+    const Bytes bytes = ReadFile(path_);
     // First list: "strl", strh (8 + 56), strf (8 + 40).
     EXPECT_EQ(bytes.FourCCAt(88), "LIST");
     EXPECT_EQ(bytes.U32At(92), 4u + 64 + 48);
@@ -68,7 +66,7 @@ TEST_F(StreamDefinition, TwoFormatsMakeTwoStrfChunksInCallOrder) {
     EXPECT_EQ(AVIWRITESTREAMFORMAT(file, one, 1), AVI_WRITE_OK);
     EXPECT_EQ(AVIWRITESTREAMFORMAT(file, four, 4), AVI_WRITE_OK);
     AVICLOSE(file);
-    const Bytes bytes = test::ReadFile(path_);
+    const Bytes bytes = ReadFile(path_);
     const std::size_t strf = 88 + 12 + 64;
     EXPECT_EQ(bytes.FourCCAt(strf), "strf");
     EXPECT_EQ(bytes.U32At(strf + 4), 1u);
@@ -89,7 +87,7 @@ TEST_F(StreamDefinition, CallsInTheWrongStateAreRefusedAndWriteNothing) {
     const unsigned char frame[4] = {};
     ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), frame, 4), AVI_WRITE_OK);
     const std::int32_t position = mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
-    const Bytes header = test::StreamHeader("auds");
+    const Bytes header = StreamHeader("auds");
     EXPECT_EQ(AVICREATESTREAM(file, header.bytes(), 56), 0);
     EXPECT_EQ(AVIWRITESTREAMFORMAT(file, format, 8), AVI_WRITE_BADSTATE);
     EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), position);
@@ -117,13 +115,13 @@ TEST_F(StreamDefinition, AFileOpenedForReadingGetsNoStreamList) {
     ASSERT_NE(created, nullptr);
     ASSERT_EQ(AddStream(created, "vids", 40), 1);
     AVICLOSE(created);
-    const Bytes before = test::ReadFile(path_);
+    const Bytes before = ReadFile(path_);
 
     for (std::uint32_t access : {MMIO_READ, MMIO_READWRITE}) {
         MainAVIHeader header{};
         AVIFILEREC* file = AVIOPEN(path_.c_str(), access, &header, sizeof header);
         ASSERT_NE(file, nullptr) << "access " << access;
-        const Bytes strh = test::StreamHeader("auds");
+        const Bytes strh = StreamHeader("auds");
         EXPECT_EQ(AVICREATESTREAM(file, strh.bytes(), 56), 0) << "access " << access;
         EXPECT_EQ(AVIWRITESTREAMFORMAT(file, strh.bytes(), 16), AVI_WRITE_BADSTATE);
         EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), strh.bytes(), 16),
@@ -133,7 +131,7 @@ TEST_F(StreamDefinition, AFileOpenedForReadingGetsNoStreamList) {
                   AVI_WRITE_BADSTATE);
         EXPECT_EQ(file->wState, avi::AVISTATE_HEADER);
         AVICLOSE(file);
-        EXPECT_EQ(test::ReadFile(path_).data, before.data) << "access " << access;
+        EXPECT_EQ(ReadFile(path_).data, before.data) << "access " << access;
     }
 }
 

@@ -13,11 +13,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-using test::Chunk;
-using test::List;
-using test::Pattern;
-
 constexpr std::int32_t kUntouched = -7; // what an output holds when it was not written
 
 struct HeaderResult {
@@ -46,17 +41,16 @@ GetFormat(AVIFILEREC* file, std::uint16_t stream, std::int32_t count, bool extra
 
 class StreamInfo : public ::testing::Test {
   protected:
-    AVIFILEREC* Open(const test::AviLayout& layout) {
-        opened_ =
-            std::make_unique<test::OpenedAvi>(dir_.File("streams.avi"), test::BuildAvi(layout));
+    AVIFILEREC* Open(const AviLayout& layout) {
+        opened_ = std::make_unique<OpenedAvi>(dir_.File("streams.avi"), BuildAvi(layout));
         return opened_->get();
     }
     AVIFILEREC* OpenBytes(const Bytes& bytes) {
-        opened_ = std::make_unique<test::OpenedAvi>(dir_.File("streams.avi"), bytes);
+        opened_ = std::make_unique<OpenedAvi>(dir_.File("streams.avi"), bytes);
         return opened_->get();
     }
-    test::TempDir dir_;
-    std::unique_ptr<test::OpenedAvi> opened_;
+    TempDir dir_;
+    std::unique_ptr<OpenedAvi> opened_;
 };
 
 // Two streams, JUNK between the stream lists and between strh and strf; the
@@ -67,7 +61,7 @@ TEST_F(StreamInfo, ReadsHeadersFormatsAndExtraDataOfEachStream) {
     const Bytes strd0 = Pattern(10, 200);
     const Bytes strh1 = Pattern(40, 50);
     const Bytes strf1 = Pattern(18, 150);
-    test::AviLayout layout;
+    AviLayout layout;
     layout.header = {
         List("strl", {Chunk("strh", strh0), Chunk("JUNK", Pattern(6)), Chunk("strf", strf0),
                       Chunk("strd", strd0)}),
@@ -115,8 +109,8 @@ TEST_F(StreamInfo, ReadsHeadersFormatsAndExtraDataOfEachStream) {
 }
 
 TEST_F(StreamInfo, EmptyStreamHeaderReadsNothing) {
-    test::AviLayout layout;
-    layout.header = {test::StreamList(Bytes{}, Pattern(4))};
+    AviLayout layout;
+    layout.header = {StreamList(Bytes{}, Pattern(4))};
     AVIFILEREC* file = Open(layout);
     ASSERT_NE(file, nullptr);
     HeaderResult r = GetHeader(file, 0);
@@ -132,7 +126,7 @@ TEST_F(StreamInfo, ChunkOrderInsideTheStreamList) {
     const Bytes strh = Pattern(56);
     const Bytes strf = Pattern(12, 30);
     const Bytes strd = Pattern(6, 60);
-    test::AviLayout layout;
+    AviLayout layout;
     layout.header = {
         List("strl", {Chunk("strf", strf), Chunk("strh", strh)}),                      // 0
         List("strl", {Chunk("strh", strh), Chunk("strd", strd), Chunk("strf", strf)}), // 1
@@ -158,10 +152,10 @@ TEST_F(StreamInfo, ChunkOrderInsideTheStreamList) {
 // bytes after the chunk; a count that the file cannot give is a short read.
 TEST_F(StreamInfo, FormatCountIsTheHostsNotTheChunks) {
     const Bytes strf = Pattern(6, 10);
-    test::AviLayout layout;
+    AviLayout layout;
     layout.header = {List(
         "strl", {Chunk("strh", Pattern(56)), Chunk("strf", strf), Chunk("JUNK", Pattern(2, 90))})};
-    const Bytes bytes = test::BuildAvi(layout);
+    const Bytes bytes = BuildAvi(layout);
     AVIFILEREC* file = OpenBytes(bytes);
     ASSERT_NE(file, nullptr);
 
@@ -181,14 +175,14 @@ TEST_F(StreamInfo, FormatCountIsTheHostsNotTheChunks) {
 
 // Damaged stream lists: results of the failure table, outputs only as it says.
 TEST_F(StreamInfo, DamagedStreamLists) {
-    test::AviLayout layout;
+    AviLayout layout;
     layout.header = {
         List("strl", {Chunk("strf", Pattern(4))}),  // 0: no strh
         List("strl", {Chunk("strh", Pattern(56))}), // 1: no strf
         List("strl", {}),                           // 2: empty
         Chunk("strl", Pattern(8)),                  // not a list: not a stream
         List("strx", {Chunk("strh", Pattern(56))}), // another list type: not a stream
-        test::StreamList(Pattern(56), Pattern(4)),  // 3
+        StreamList(Pattern(56), Pattern(4)),        // 3
     };
     AVIFILEREC* file = Open(layout);
     ASSERT_NE(file, nullptr);
@@ -214,11 +208,11 @@ TEST_F(StreamInfo, DamagedStreamLists) {
 // after avih: here it stands inside hdrl, before the stream list, so that the
 // file still opens when the stream list is cut.
 TEST_F(StreamInfo, StreamListCutShortByTheEndOfTheFile) {
-    const Bytes strl = test::StreamList(Pattern(56), Pattern(40));
-    const Bytes whole = test::Riff(
-        "AVI ",
-        {List("hdrl", {Chunk("avih", test::MainHeader()), List("movi", {Chunk("00dc", Pattern(4))}),
-                       Chunk("idx1", test::IndexEntry("00dc", 0, 4, 4)), strl})});
+    const Bytes strl = StreamList(Pattern(56), Pattern(40));
+    const Bytes whole =
+        Riff("AVI ",
+             {List("hdrl", {Chunk("avih", MainHeader()), List("movi", {Chunk("00dc", Pattern(4))}),
+                            Chunk("idx1", IndexEntry("00dc", 0, 4, 4)), strl})});
     // RIFF 12, hdrl 12, avih 64, movi 24, idx1 24: the stream list starts at 136.
     const std::size_t strh = 136 + 12, strf = strh + 8 + 56;
     ASSERT_EQ(whole.FourCCAt(strh), "strh");
@@ -238,7 +232,7 @@ TEST_F(StreamInfo, StreamListCutShortByTheEndOfTheFile) {
     for (const Case& c : cases) {
         Bytes cut;
         cut.data.assign(whole.data.begin(), whole.data.begin() + static_cast<long>(c.cutAt));
-        test::OpenedAvi opened(dir_.File("cut.avi"), cut);
+        OpenedAvi opened(dir_.File("cut.avi"), cut);
         ASSERT_TRUE(opened) << "cut at " << c.cutAt;
         HeaderResult r = GetHeader(opened.get(), 0);
         EXPECT_EQ(r.result, c.header) << "cut at " << c.cutAt;
@@ -270,9 +264,9 @@ TEST_F(StreamInfo, RefusesAFileBeingWritten) {
 
 // MMIO_READWRITE takes the reading path, so its streams are read.
 TEST_F(StreamInfo, ReadsAFileOpenedForReadAndWrite) {
-    test::AviLayout layout;
-    layout.header = {test::StreamList(Pattern(56), Pattern(4))};
-    test::OpenedAvi opened(dir_.File("rw.avi"), test::BuildAvi(layout), MMIO_READWRITE);
+    AviLayout layout;
+    layout.header = {StreamList(Pattern(56), Pattern(4))};
+    OpenedAvi opened(dir_.File("rw.avi"), BuildAvi(layout), MMIO_READWRITE);
     ASSERT_TRUE(opened);
     EXPECT_EQ(GetHeader(opened.get(), 0).result, AVI_READ_OK);
 }

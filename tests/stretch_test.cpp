@@ -3,39 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "imaging/toolkit.h"
-#include "platform/base/memory_test_hooks.h"
 #include "support/packed_bitmap.h"
+#include "support/toolkit_fixture.h"
 
 namespace zebavi::test {
 
 namespace {
 
-using test::Filled;
-using test::Image;
-using test::MakeDib;
-using test::MakeDib8;
-using test::MakePalette;
-using test::Numbered;
-using test::ReadDib8;
-using test::WhiteAt255;
-
 constexpr std::uint8_t K = 255; // white sits at index 255
 
-class Stretch : public ::testing::Test {
+// The fixture's leak check covers the row buffer the stretch takes.
+class Stretch : public ToolkitFixture {
   protected:
     void SetUp() override {
-        palette = WhiteAt255();
-        blocks = GlobalBlockCount();
-    }
-    void TearDown() override {
-        for (HGLOBAL dib : dibs)
-            GlobalFree(dib);
-        DeleteObject(palette);
-        EXPECT_EQ(GlobalBlockCount(), blocks) << "the row buffer is freed";
-    }
-    HGLOBAL Keep(HGLOBAL dib) {
-        dibs.push_back(dib);
-        return dib;
+        ToolkitFixture::SetUp();
+        palette = palettes.emplace_back(WhiteAt255());
     }
     Image Run(const Image& destination, int x, int y, int w, int h, const Image& source, int sx,
               int sy, int sw, int sh, std::uint16_t mode = XFER_COPY) {
@@ -50,8 +32,6 @@ class Stretch : public ::testing::Test {
     }
 
     HPALETTE palette = 0;
-    std::size_t blocks = 0;
-    std::vector<HGLOBAL> dibs;
 };
 
 TEST_F(Stretch, SamplesColumnsNearest) {

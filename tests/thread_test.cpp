@@ -29,13 +29,12 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
 constexpr int kThreads = 4;
 
 template <typename Body>
 void RunThreads(Body body) {
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back(body, t);
     for (std::thread& thread : threads)
@@ -50,12 +49,12 @@ int WriteAndReadBack(const std::string& path, int seed, int chunks, bool interle
     header.dwFlags = interleaved ? AVIF_ISINTERLEAVED : 0;
     AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
     if (file == nullptr) return -1;
-    const Bytes strh = test::StreamHeader("vids");
+    const Bytes strh = StreamHeader("vids");
     if (AVICREATESTREAM(file, strh.bytes(), 56) != 1) return -1;
     if (AVICREATESTREAM(file, strh.bytes(), 56) != 2) return -1;
     for (int i = 0; i < chunks; ++i) {
-        const Bytes data = test::Pattern(static_cast<std::size_t>(100 + i % 50),
-                                         static_cast<std::uint8_t>(seed * 31 + i));
+        const Bytes data = Pattern(static_cast<std::size_t>(100 + i % 50),
+                                   static_cast<std::uint8_t>(seed * 31 + i));
         const auto size = static_cast<std::int32_t>(data.size());
         const std::int32_t r =
             interleaved ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), data.bytes(), size, 2,
@@ -69,8 +68,8 @@ int WriteAndReadBack(const std::string& path, int seed, int chunks, bool interle
     if (file == nullptr) return -1;
     int matching = 0;
     for (int i = 0; i < chunks; ++i) {
-        const Bytes data = test::Pattern(static_cast<std::size_t>(100 + i % 50),
-                                         static_cast<std::uint8_t>(seed * 31 + i));
+        const Bytes data = Pattern(static_cast<std::size_t>(100 + i % 50),
+                                   static_cast<std::uint8_t>(seed * 31 + i));
         std::vector<std::uint8_t> back(data.size());
         if (AVIGETCHUNK(file, 0, i, back.data(), static_cast<std::int32_t>(back.size())) == 1 &&
             std::memcmp(back.data(), data.bytes(), back.size()) == 0)
@@ -81,7 +80,7 @@ int WriteAndReadBack(const std::string& path, int seed, int chunks, bool interle
 }
 
 TEST(ThreadSafety, SeparateFilesWrittenAndReadAtOnce) {
-    test::TempDir dir;
+    TempDir dir;
     const std::size_t blocks = GlobalBlockCount();
     const std::size_t handles = mmioOpenCount();
     std::atomic<int> results[kThreads];
@@ -97,14 +96,14 @@ TEST(ThreadSafety, SeparateFilesWrittenAndReadAtOnce) {
 
 TEST(ThreadSafety, OneFileReadOnEachThreadAtOnce) {
     // The same file opened once per thread: separate records over one file.
-    test::TempDir dir;
+    TempDir dir;
     const std::string path = dir.File("shared.avi");
     ASSERT_EQ(WriteAndReadBack(path, 9, 200, true), 200);
-    const Bytes bytes = test::ReadFile(path);
+    const Bytes bytes = ReadFile(path);
     std::atomic<int> faults{0};
     RunThreads([&](int) {
         for (int round = 0; round < 5; ++round) {
-            const test::ReadWalk walk = test::WalkFile(path.c_str(), bytes.bytes(), bytes.size());
+            const ReadWalk walk = WalkFile(path.c_str(), bytes.bytes(), bytes.size());
             if (!walk.opened || !walk.fault.empty() || walk.chunks < 400) ++faults;
         }
     });
@@ -123,13 +122,15 @@ HPALETTE GreyPalette(int whiteAt) {
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(record.data()));
 }
 
-// A 64 x 48 8-bit bitmap whose pixels depend on the seed.
+// A 64 x 48 8-bit bitmap whose colour table and pixels depend on the seed
+// (DibCreate leaves the table as the allocator gave it; the comparisons
+// below cover the whole block).
 HGLOBAL Bitmap(int seed) {
     HGLOBAL dib = DibCreate(64, 48);
     DibLock lock(dib);
     DibLayout layout{};
     if (!lock.CheckLayout(&layout)) return dib;
-    for (std::uint32_t i = layout.pixelOffset; i < lock.Size(); ++i)
+    for (std::uint32_t i = sizeof(BITMAPINFOHEADER); i < lock.Size(); ++i)
         lock.Bytes()[i] = static_cast<std::uint8_t>(i * 7 + seed);
     return dib;
 }
@@ -181,6 +182,7 @@ TEST(ThreadSafety, CurrentPaletteSetAndQueriedFromSeveralThreads) {
     // Palette t holds white at index t: whichever palette is current, the
     // index nearest to white names one of them.
     std::vector<HPALETTE> palettes;
+    palettes.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         palettes.push_back(GreyPalette(t));
     std::atomic<int> bad{0};

@@ -29,10 +29,10 @@ TEST_P(AudioOfEveryFormat, DecodesToTheSamplesOfTheStream) {
     const AudioCase& c = GetParam();
     TempDir dir;
     const std::string avi = dir.File("in.avi");
-    if (!test::Run("ffmpeg -v error -f lavfi -i sine=frequency=700:sample_rate=8000:duration=0.25 "
-                   "-f lavfi -i sine=frequency=300:sample_rate=8000:duration=0.25 -filter_complex "
-                   "amerge=inputs=2 -c:a " +
-                   std::string(c.codec) + " " + c.options + " -y " + Quote(avi)))
+    if (!RunShell("ffmpeg -v error -f lavfi -i sine=frequency=700:sample_rate=8000:duration=0.25 "
+                  "-f lavfi -i sine=frequency=300:sample_rate=8000:duration=0.25 -filter_complex "
+                  "amerge=inputs=2 -c:a " +
+                  std::string(c.codec) + " " + c.options + " -y " + Quote(avi)))
         GTEST_SKIP() << "this ffmpeg cannot encode " << c.codec;
     const ToolRun run = RunZebavi({"audio", avi, dir.File(c.output)});
     ASSERT_EQ(run.status, 0) << c.codec << ": " << run.err;
@@ -93,10 +93,10 @@ TEST(Audio, OfAFileCutShortGivesItsWholeChunks) {
     if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     TempDir dir;
     ASSERT_TRUE(
-        test::Run("ffmpeg -v error -f lavfi -i testsrc=size=16x8:rate=10:duration=1 -f lavfi "
-                  "-i sine=sample_rate=8000:duration=1 -c:v rawvideo -pix_fmt bgr24 -c:a "
-                  "pcm_s16le -y " +
-                  Quote(dir.File("whole.avi"))));
+        RunShell("ffmpeg -v error -f lavfi -i testsrc=size=16x8:rate=10:duration=1 -f lavfi "
+                 "-i sine=sample_rate=8000:duration=1 -c:v rawvideo -pix_fmt bgr24 -c:a "
+                 "pcm_s16le -y " +
+                 Quote(dir.File("whole.avi"))));
     const Bytes whole = ReadFile(dir.File("whole.avi"));
     const std::string text(whole.data.begin(), whole.data.end());
     // Cut 10 bytes into the fifth audio chunk.
@@ -125,8 +125,8 @@ TEST(Audio, OfAFileCutShortGivesItsWholeChunks) {
 TEST(Audio, AnElementaryFileOfAnotherFormatIsRefused) {
     if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     TempDir dir;
-    ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i sine=duration=0.2 -c:a pcm_s16le -y " +
-                          Quote(dir.File("in.avi"))));
+    ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i sine=duration=0.2 -c:a pcm_s16le -y " +
+                         Quote(dir.File("in.avi"))));
     for (const char* name : {"out.mp3", "out.AC3"}) {
         const ToolRun run = RunZebavi({"audio", dir.File("in.avi"), dir.File(name)});
         EXPECT_EQ(run.status, 1) << name;

@@ -14,8 +14,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Quote;
-
 struct Stored {
     std::vector<std::uint8_t> rgb; // every frame, top row first
     std::vector<std::uint8_t> pcm;
@@ -41,7 +39,7 @@ Stored ReadThroughLibrary(const std::string& path) {
         for (int y = height - 1; y >= 0; --y) {
             for (int x = 0; x < width; ++x) {
                 const std::uint8_t* quad =
-                    &format[40 + 4 * chunk[static_cast<std::size_t>(y * width + x)]];
+                    &format[40 + 4 * chunk[static_cast<std::size_t>(y) * width + x]];
                 stored.rgb.insert(stored.rgb.end(), {quad[2], quad[1], quad[0]});
             }
         }
@@ -59,19 +57,19 @@ Stored ReadThroughLibrary(const std::string& path) {
 class Demo : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new test::TempDir;
-        run_ = new test::ToolRun(test::RunZebavi({"demo", dir_->File("demo.avi")}));
+        dir_ = new TempDir;
+        run_ = new ToolRun(RunZebavi({"demo", dir_->File("demo.avi")}));
     }
     static void TearDownTestSuite() {
         delete run_;
         delete dir_;
     }
     static std::string File() { return dir_->File("demo.avi"); }
-    static test::TempDir* dir_;
-    static test::ToolRun* run_;
+    static TempDir* dir_;
+    static ToolRun* run_;
 };
-test::TempDir* Demo::dir_ = nullptr;
-test::ToolRun* Demo::run_ = nullptr;
+TempDir* Demo::dir_ = nullptr;
+ToolRun* Demo::run_ = nullptr;
 
 TEST_F(Demo, WritesAnInterleavedFileAndPrintsItsInfo) {
     ASSERT_EQ(run_->status, 0) << run_->err;
@@ -79,19 +77,19 @@ TEST_F(Demo, WritesAnInterleavedFileAndPrintsItsInfo) {
     EXPECT_NE(run_->out.find("45 frames, 2 streams, 160x120"), std::string::npos) << run_->out;
     EXPECT_NE(run_->out.find("flags: HASINDEX ISINTERLEAVED"), std::string::npos) << run_->out;
     EXPECT_NE(run_->out.find("chunks: 45, 864000 bytes (45 db)"), std::string::npos) << run_->out;
-    const test::Bytes bytes = test::ReadFile(File());
+    const Bytes bytes = ReadFile(File());
     const std::string text(bytes.data.begin(), bytes.data.end());
     EXPECT_NE(text.find("rec 00db"), std::string::npos) << "frames travel in records";
 }
 
 TEST_F(Demo, DecodesInFfmpegToThePixelsAndSamplesStored) {
-    if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     ASSERT_EQ(run_->status, 0) << run_->err;
     const Stored stored = ReadThroughLibrary(File());
     ASSERT_EQ(stored.frames, 45u);
-    EXPECT_EQ(test::FfmpegVideoRgb(File()).data, stored.rgb);
+    EXPECT_EQ(FfmpegVideoRgb(File()).data, stored.rgb);
     EXPECT_EQ(stored.pcm.size(), 22050u * 2 * 3);
-    EXPECT_EQ(test::FfmpegAudioS16(File()).data, stored.pcm);
+    EXPECT_EQ(FfmpegAudioS16(File()).data, stored.pcm);
 
     // An animation, not a still: frames differ and hold many colours.
     const std::size_t frameBytes = 160 * 120 * 3;
@@ -105,26 +103,25 @@ TEST_F(Demo, DecodesInFfmpegToThePixelsAndSamplesStored) {
 }
 
 TEST_F(Demo, PeersReportTheStreams) {
-    if (!test::HaveTool("ffprobe") || !test::HaveTool("gst-discoverer-1.0") ||
-        !test::HaveTool("mediainfo"))
+    if (!HaveTool("ffprobe") || !HaveTool("gst-discoverer-1.0") || !HaveTool("mediainfo"))
         GTEST_SKIP() << "ffprobe, GStreamer or mediainfo is not installed";
     ASSERT_EQ(run_->status, 0) << run_->err;
-    EXPECT_EQ(test::CommandOutput(
-                  "ffprobe -v error -show_entries stream=codec_name,width,height,"
-                  "pix_fmt,r_frame_rate,nb_frames,sample_rate,channels -of compact=nk=0 " +
-                  Quote(File())),
-              "stream|codec_name=rawvideo|width=160|height=120|pix_fmt=pal8|r_frame_rate=15/"
-              "1|nb_frames=45\n"
-              "stream|codec_name=pcm_s16le|sample_rate=22050|channels=1|r_frame_rate=0/"
-              "0|nb_frames=66150\n");
-    const std::string gst = test::CommandOutput("gst-discoverer-1.0 " + Quote(File()));
+    EXPECT_EQ(
+        CommandOutput("ffprobe -v error -show_entries stream=codec_name,width,height,"
+                      "pix_fmt,r_frame_rate,nb_frames,sample_rate,channels -of compact=nk=0 " +
+                      Quote(File())),
+        "stream|codec_name=rawvideo|width=160|height=120|pix_fmt=pal8|r_frame_rate=15/"
+        "1|nb_frames=45\n"
+        "stream|codec_name=pcm_s16le|sample_rate=22050|channels=1|r_frame_rate=0/"
+        "0|nb_frames=66150\n");
+    const std::string gst = CommandOutput("gst-discoverer-1.0 " + Quote(File()));
     for (const char* expected : {"Duration: 0:00:03.000000000", "Width: 160", "Height: 120",
                                  "Frame rate: 15/1", "Sample rate: 22050", "Channels: 1"})
         EXPECT_NE(gst.find(expected), std::string::npos) << expected << "\n" << gst;
-    EXPECT_EQ(test::CommandOutput(
-                  "mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " +
-                  Quote(File())),
-              "160x120 45 15.000\n");
+    EXPECT_EQ(
+        CommandOutput("mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " +
+                      Quote(File())),
+        "160x120 45 15.000\n");
 }
 
 } // namespace

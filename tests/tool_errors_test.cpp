@@ -58,54 +58,51 @@ TEST(ZebaviErrors, BadInputGetsOneLineAndNoOutput) {
         {"an unknown command", {"play", "@/video.avi"}, 2, "unknown command"},
     };
     for (const BadCase& c : cases) {
-        test::TempDir dir;
-        test::WriteFile(dir.File("text.avi"), test::Bytes::Text("just some text\n"));
-        test::WriteBmpOfDepth(dir.File("depth32.bmp"), 4, 4, 32);
-        test::WriteBmpOfDepth(dir.File("depth16.bmp"), 4, 4, 16);
-        test::WriteBmp8(dir.File("good.bmp"), 4, 4, {0xFFFFFF, 0},
-                        std::vector<std::uint8_t>(16, 1));
-        test::WriteBmp8(dir.File("small.bmp"), 3, 4, {0xFFFFFF, 0},
-                        std::vector<std::uint8_t>(12, 1));
-        test::WriteBmp24(dir.File("rgb.bmp"), 2, 2, std::vector<std::uint8_t>(12, 9));
-        test::WriteWav(dir.File("float.wav"), 3, 1, 8000, 32, test::Bytes::Zeros(64));
-        ASSERT_EQ(test::RunZebavi({"make", dir.File("video.avi"), dir.File("good.bmp")}).status, 0);
-        const std::vector<std::string> before = test::FilesIn(dir.path());
+        TempDir dir;
+        WriteFile(dir.File("text.avi"), Bytes::Text("just some text\n"));
+        WriteBmpOfDepth(dir.File("depth32.bmp"), 4, 4, 32);
+        WriteBmpOfDepth(dir.File("depth16.bmp"), 4, 4, 16);
+        WriteBmp8(dir.File("good.bmp"), 4, 4, {0xFFFFFF, 0}, std::vector<std::uint8_t>(16, 1));
+        WriteBmp8(dir.File("small.bmp"), 3, 4, {0xFFFFFF, 0}, std::vector<std::uint8_t>(12, 1));
+        WriteBmp24(dir.File("rgb.bmp"), 2, 2, std::vector<std::uint8_t>(12, 9));
+        WriteWav(dir.File("float.wav"), 3, 1, 8000, 32, Bytes::Zeros(64));
+        ASSERT_EQ(RunZebavi({"make", dir.File("video.avi"), dir.File("good.bmp")}).status, 0);
+        const std::vector<std::string> before = FilesIn(dir.path());
 
         std::vector<std::string> args;
         for (const auto& arg : c.args)
             args.push_back(InFolder(arg, dir.path()));
-        const test::ToolRun run = test::RunZebavi(args);
+        const ToolRun run = RunZebavi(args);
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_EQ(run.err.rfind("zebavi: ", 0), 0u) << c.name << ": " << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.name << ": one line: " << run.err;
         EXPECT_NE(run.err.find(c.messagePart), std::string::npos) << c.name << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.name;
-        EXPECT_EQ(test::FilesIn(dir.path()), before) << c.name << ": nothing written";
+        EXPECT_EQ(FilesIn(dir.path()), before) << c.name << ": nothing written";
     }
 }
 
 // Inputs cut at many lengths: each is read or refused, never read past.
 TEST(ZebaviErrors, CutBitmapsAndWavesAreReadOrRefused) {
-    test::TempDir dir;
-    test::WriteBmp8(dir.File("whole.bmp"), 5, 3, {0xFFFFFF, 0x123456, 0},
-                    std::vector<std::uint8_t>(15, 1));
-    test::WriteWav(dir.File("whole.wav"), 1, 2, 8000, 16, test::Pattern(40));
-    const test::Bytes bmp = test::ReadFile(dir.File("whole.bmp"));
-    const test::Bytes wav = test::ReadFile(dir.File("whole.wav"));
+    TempDir dir;
+    WriteBmp8(dir.File("whole.bmp"), 5, 3, {0xFFFFFF, 0x123456, 0},
+              std::vector<std::uint8_t>(15, 1));
+    WriteWav(dir.File("whole.wav"), 1, 2, 8000, 16, Pattern(40));
+    const Bytes bmp = ReadFile(dir.File("whole.bmp"));
+    const Bytes wav = ReadFile(dir.File("whole.wav"));
     for (std::size_t cut = 0; cut < bmp.size(); cut += 9) {
-        test::Bytes part;
+        Bytes part;
         part.Append(bmp.bytes(), cut);
-        test::WriteFile(dir.File("cut.bmp"), part);
-        const int status =
-            test::RunZebavi({"make", dir.File("cut.avi"), dir.File("cut.bmp")}).status;
+        WriteFile(dir.File("cut.bmp"), part);
+        const int status = RunZebavi({"make", dir.File("cut.avi"), dir.File("cut.bmp")}).status;
         EXPECT_EQ(status, 1) << "BMP cut at " << cut;
     }
     for (std::size_t cut = 0; cut < wav.size(); cut += 5) {
-        test::Bytes part;
+        Bytes part;
         part.Append(wav.bytes(), cut);
-        test::WriteFile(dir.File("cut.wav"), part);
-        const int status = test::RunZebavi({"make", dir.File("cut.avi"), dir.File("whole.bmp"),
-                                            "--audio", dir.File("cut.wav")})
+        WriteFile(dir.File("cut.wav"), part);
+        const int status = RunZebavi({"make", dir.File("cut.avi"), dir.File("whole.bmp"), "--audio",
+                                      dir.File("cut.wav")})
                                .status;
         EXPECT_TRUE(status == 0 || status == 1) << "WAV cut at " << cut << ": " << status;
     }
@@ -115,49 +112,48 @@ TEST(ZebaviErrors, CutBitmapsAndWavesAreReadOrRefused) {
 // each file is read or refused with status 1; the sanitizer build turns any
 // read past a buffer into another status.
 TEST(ZebaviErrors, BitmapsAndWavesWithChangedBytesAreReadOrRefused) {
-    test::TempDir dir;
+    TempDir dir;
     // An RLE8 bitmap, 6 x 3: bottom row a run of 3 and a literal run of 3
     // (padded), end of row; a delta to (1, 2), a run of 2; end of bitmap.
-    const test::Bytes codes{3, 1, 0, 3, 1, 0, 1, 0, 0, 0, 0, 2, 1, 1, 2, 1, 0, 1};
-    test::Bytes rle;
+    const Bytes codes{3, 1, 0, 3, 1, 0, 1, 0, 0, 0, 0, 2, 1, 1, 2, 1, 0, 1};
+    Bytes rle;
     rle.U8('B').U8('M').U32(14 + 40 + 8 + static_cast<std::uint32_t>(codes.size())).U32(0);
     rle.U32(14 + 40 + 8);
     rle.U32(40).U32(6).U32(3).U16(1).U16(8).U32(1).U32(0).U32(0).U32(0).U32(2).U32(0);
     rle.U32(0x00FFFFFF).U32(0x00000000); // 0 white, 1 black
     rle.Append(codes);
-    test::WriteFile(dir.File("rle.bmp"), rle);
-    test::WriteWav(dir.File("in.wav"), 1, 2, 8000, 16, test::Pattern(40));
-    const test::Bytes wav = test::ReadFile(dir.File("in.wav"));
+    WriteFile(dir.File("rle.bmp"), rle);
+    WriteWav(dir.File("in.wav"), 1, 2, 8000, 16, Pattern(40));
+    const Bytes wav = ReadFile(dir.File("in.wav"));
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     for (int round = 0; round < 40; ++round) {
-        test::Bytes bmp = rle, wave = wav;
+        Bytes bmp = rle, wave = wav;
         for (int k = 0; k < 3; ++k) {
             bmp.data[next() % bmp.size()] = static_cast<std::uint8_t>(next());
             wave.data[next() % 44] = static_cast<std::uint8_t>(next());
         }
-        test::WriteFile(dir.File("x.bmp"), bmp);
-        test::WriteFile(dir.File("x.wav"), wave);
-        const int status = test::RunZebavi({"make", dir.File("x.avi"), dir.File("x.bmp"), "--audio",
-                                            dir.File("x.wav")})
-                               .status;
+        WriteFile(dir.File("x.bmp"), bmp);
+        WriteFile(dir.File("x.wav"), wave);
+        const int status =
+            RunZebavi({"make", dir.File("x.avi"), dir.File("x.bmp"), "--audio", dir.File("x.wav")})
+                .status;
         EXPECT_TRUE(status == 0 || status == 1) << "round " << round << ": " << status;
-        const int crop = test::RunZebavi({"crop", dir.File("x.bmp"), dir.File("y.bmp")}).status;
+        const int crop = RunZebavi({"crop", dir.File("x.bmp"), dir.File("y.bmp")}).status;
         EXPECT_TRUE(crop == 0 || crop == 1) << "round " << round << ": " << crop;
     }
-    const test::ToolRun whole =
-        test::RunZebavi({"crop", dir.File("rle.bmp"), dir.File("crop.bmp")});
+    const ToolRun whole = RunZebavi({"crop", dir.File("rle.bmp"), dir.File("crop.bmp")});
     EXPECT_EQ(whole.status, 0) << whole.err;
     // Occupied pixels in the top and bottom rows, reaching both sides.
     EXPECT_NE(whole.out.find("occupied area 6x3 at (0, 0) of 6x3"), std::string::npos) << whole.out;
-    if (test::HaveTool("/usr/bin/convert")) {
-        const std::string ours = test::CommandOutput(
-            "/usr/bin/convert " + test::Quote(dir.File("crop.bmp")) + " -depth 8 rgb:-");
+    if (HaveTool("/usr/bin/convert")) {
+        const std::string ours =
+            CommandOutput("/usr/bin/convert " + Quote(dir.File("crop.bmp")) + " -depth 8 rgb:-");
         EXPECT_EQ(ours.size(), 6u * 3 * 3);
         // ImageMagick complains of an early end of file after the end-of-bitmap
         // code but decodes the pixels.
-        EXPECT_EQ(ours, test::CommandOutput("/usr/bin/convert " + test::Quote(dir.File("rle.bmp")) +
-                                            " -depth 8 rgb:- || true"))
+        EXPECT_EQ(ours, CommandOutput("/usr/bin/convert " + Quote(dir.File("rle.bmp")) +
+                                      " -depth 8 rgb:- || true"))
             << "ImageMagick reads the run-length codes as the tool does";
     }
 }
@@ -166,8 +162,8 @@ TEST(ZebaviErrors, BitmapsAndWavesWithChangedBytesAreReadOrRefused) {
 TEST(ZebaviErrors, AudioWritesACompressedStreamAsStored) {
     if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     test::TempDir dir;
-    ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i sine=duration=0.5 -c:a adpcm_ima_wav -y " +
-                          test::Quote(dir.File("adpcm.avi"))));
+    ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i sine=duration=0.5 -c:a adpcm_ima_wav -y " +
+                         test::Quote(dir.File("adpcm.avi"))));
     const test::ToolRun run =
         test::RunZebavi({"audio", dir.File("adpcm.avi"), dir.File("out.wav")});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -177,17 +173,17 @@ TEST(ZebaviErrors, AudioWritesACompressedStreamAsStored) {
 }
 
 TEST(ZebaviHelp, EveryCommandDescribesItself) {
-    const test::ToolRun overview = test::RunZebavi({"--help"});
+    const ToolRun overview = RunZebavi({"--help"});
     EXPECT_EQ(overview.status, 0);
     for (const char* command :
          {"info", "frames", "audio", "sheet", "make", "retime", "crop", "demo"}) {
         EXPECT_NE(overview.out.find(std::string("  ") + command + " "), std::string::npos)
             << command;
-        const test::ToolRun help = test::RunZebavi({command, "--help"});
+        const ToolRun help = RunZebavi({command, "--help"});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.out.rfind(std::string("usage: zebavi ") + command, 0), 0u) << help.out;
     }
-    EXPECT_EQ(test::RunZebavi({}).status, 2);
+    EXPECT_EQ(RunZebavi({}).status, 2);
 }
 
 } // namespace

@@ -10,12 +10,10 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Quote;
-
 // ffmpeg's decode of the frames zebavi wrote, in order.
-test::Bytes DecodeFrames(const std::string& dir, const std::string& extension, int first) {
-    return test::FfmpegVideoRgb(dir + "/frame_%06d." + extension,
-                                "-framerate 5 -start_number " + std::to_string(first));
+Bytes DecodeFrames(const std::string& dir, const std::string& extension, int first) {
+    return FfmpegVideoRgb(dir + "/frame_%06d." + extension,
+                          "-framerate 5 -start_number " + std::to_string(first));
 }
 
 struct FfmpegCase {
@@ -32,33 +30,33 @@ void PrintTo(const FfmpegCase& c, std::ostream* os) {
 class FramesOfFfmpegFile : public testing::TestWithParam<FfmpegCase> {};
 
 TEST_P(FramesOfFfmpegFile, MatchFfmpegsDecode) {
-    if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     const FfmpegCase& c = GetParam();
-    test::TempDir dir;
+    TempDir dir;
     const std::string avi = dir.File("in.avi");
-    ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i \"testsrc=size=35x19:rate=5:duration=1.4,"
-                          "split[a][b];[a]palettegen=stats_mode=single:max_colors=40[p];"
-                          "[b][p]paletteuse=new=1\" " +
-                          std::string(c.encode) + " -y " + Quote(avi)))
+    ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i \"testsrc=size=35x19:rate=5:duration=1.4,"
+                         "split[a][b];[a]palettegen=stats_mode=single:max_colors=40[p];"
+                         "[b][p]paletteuse=new=1\" " +
+                         std::string(c.encode) + " -y " + Quote(avi)))
         << c.name;
-    const test::Bytes file = test::ReadFile(avi);
+    const Bytes file = ReadFile(avi);
     ASSERT_NE(std::string(file.data.begin(), file.data.end()).find(c.mustContain),
               std::string::npos)
         << c.name;
 
-    const test::ToolRun run = test::RunZebavi({"frames", avi, dir.File("all")});
+    const ToolRun run = RunZebavi({"frames", avi, dir.File("all")});
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
-    EXPECT_EQ(test::FilesIn(dir.File("all")).size(), 7u) << c.name;
-    const test::Bytes reference = test::FfmpegVideoRgb(avi);
+    EXPECT_EQ(FilesIn(dir.File("all")).size(), 7u) << c.name;
+    const Bytes reference = FfmpegVideoRgb(avi);
     ASSERT_FALSE(reference.data.empty());
     EXPECT_EQ(DecodeFrames(dir.File("all"), c.extension, 0).data, reference.data) << c.name;
 
     // A range: frames 2 to 4, whatever chunks come before them.
-    const test::ToolRun some =
-        test::RunZebavi({"frames", avi, dir.File("some"), "--first", "2", "--count", "3"});
+    const ToolRun some =
+        RunZebavi({"frames", avi, dir.File("some"), "--first", "2", "--count", "3"});
     ASSERT_EQ(some.status, 0) << some.err;
     const std::string ext = c.extension;
-    EXPECT_EQ(test::FilesIn(dir.File("some")),
+    EXPECT_EQ(FilesIn(dir.File("some")),
               (std::vector<std::string>{"frame_000002." + ext, "frame_000003." + ext,
                                         "frame_000004." + ext}));
     const std::size_t frameBytes = 35 * 19 * 3;
@@ -82,54 +80,53 @@ INSTANTIATE_TEST_SUITE_P(Formats, FramesOfFfmpegFile,
                          });
 
 TEST(FramesAndAudio, OfAGStreamerFile) {
-    if (!test::HaveTool("ffmpeg") || !test::HaveTool("gst-launch-1.0"))
+    if (!HaveTool("ffmpeg") || !HaveTool("gst-launch-1.0"))
         GTEST_SKIP() << "ffmpeg or GStreamer is not installed";
-    test::TempDir dir;
+    TempDir dir;
     const std::string avi = dir.File("gst.avi");
-    ASSERT_TRUE(test::Run("gst-launch-1.0 -q videotestsrc num-buffers=6 pattern=ball ! "
-                          "video/x-raw,format=BGR,width=35,height=19,framerate=5/1 ! mux. "
-                          "audiotestsrc num-buffers=6 samplesperbuffer=4410 ! "
-                          "audio/x-raw,format=S16LE,rate=22050,channels=2 ! mux. avimux name=mux ! "
-                          "filesink location=" +
-                          Quote(avi)));
-    const test::ToolRun frames = test::RunZebavi({"frames", avi, dir.File("frames")});
+    ASSERT_TRUE(RunShell("gst-launch-1.0 -q videotestsrc num-buffers=6 pattern=ball ! "
+                         "video/x-raw,format=BGR,width=35,height=19,framerate=5/1 ! mux. "
+                         "audiotestsrc num-buffers=6 samplesperbuffer=4410 ! "
+                         "audio/x-raw,format=S16LE,rate=22050,channels=2 ! mux. avimux name=mux ! "
+                         "filesink location=" +
+                         Quote(avi)));
+    const ToolRun frames = RunZebavi({"frames", avi, dir.File("frames")});
     ASSERT_EQ(frames.status, 0) << frames.err;
-    const test::Bytes reference = test::FfmpegVideoRgb(avi);
+    const Bytes reference = FfmpegVideoRgb(avi);
     ASSERT_FALSE(reference.data.empty());
     EXPECT_EQ(DecodeFrames(dir.File("frames"), "bmp", 0).data, reference.data);
 
-    const test::ToolRun audio = test::RunZebavi({"audio", avi, dir.File("out.wav")});
+    const ToolRun audio = RunZebavi({"audio", avi, dir.File("out.wav")});
     ASSERT_EQ(audio.status, 0) << audio.err;
-    const test::Bytes samples = test::FfmpegAudioS16(avi);
+    const Bytes samples = FfmpegAudioS16(avi);
     EXPECT_EQ(samples.size(), 6u * 4410 * 4);
-    EXPECT_EQ(test::FfmpegAudioS16(dir.File("out.wav")).data, samples.data);
+    EXPECT_EQ(FfmpegAudioS16(dir.File("out.wav")).data, samples.data);
 }
 
 TEST(Audio, OfAnFfmpegFileMatchesFfmpegsDecode) {
-    if (!test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     struct Case {
         const char* codec;
         const char* channels;
     };
     for (const Case c : {Case{"pcm_s16le", "2"}, Case{"pcm_u8", "1"}}) {
-        test::TempDir dir;
+        TempDir dir;
         const std::string avi = dir.File("in.avi");
         ASSERT_TRUE(
-            test::Run("ffmpeg -v error -f lavfi -i testsrc=size=32x16:rate=10:duration=1 -f lavfi "
-                      "-i sine=frequency=500:sample_rate=44100:duration=1 -ac " +
-                      std::string(c.channels) + " -c:v rawvideo -pix_fmt bgr24 -c:a " + c.codec +
-                      " -y " + Quote(avi)));
-        const test::ToolRun run =
-            test::RunZebavi({"audio", avi, dir.File("out.wav"), "--stream", "1"});
+            RunShell("ffmpeg -v error -f lavfi -i testsrc=size=32x16:rate=10:duration=1 -f lavfi "
+                     "-i sine=frequency=500:sample_rate=44100:duration=1 -ac " +
+                     std::string(c.channels) + " -c:v rawvideo -pix_fmt bgr24 -c:a " + c.codec +
+                     " -y " + Quote(avi)));
+        const ToolRun run = RunZebavi({"audio", avi, dir.File("out.wav"), "--stream", "1"});
         ASSERT_EQ(run.status, 0) << c.codec << ": " << run.err;
-        const test::Bytes reference = test::FfmpegAudioS16(avi);
+        const Bytes reference = FfmpegAudioS16(avi);
         ASSERT_FALSE(reference.data.empty());
-        EXPECT_EQ(test::FfmpegAudioS16(dir.File("out.wav")).data, reference.data) << c.codec;
-        EXPECT_EQ(test::CommandOutput(
-                      "ffprobe -v error -show_entries stream=codec_name,sample_rate,channels "
-                      "-of csv=p=0 " +
-                      Quote(dir.File("out.wav"))),
-                  std::string(c.codec) + ",44100," + c.channels + "\n");
+        EXPECT_EQ(FfmpegAudioS16(dir.File("out.wav")).data, reference.data) << c.codec;
+        EXPECT_EQ(
+            CommandOutput("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels "
+                          "-of csv=p=0 " +
+                          Quote(dir.File("out.wav"))),
+            std::string(c.codec) + ",44100," + c.channels + "\n");
     }
 }
 

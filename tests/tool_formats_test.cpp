@@ -68,7 +68,7 @@ void ExpectFramesAsFfmpeg(const TempDir& dir, const Bytes& file, const std::stri
     WriteFile(dir.File("in.avi"), file);
     if (reference != nullptr) WriteFile(dir.File("reference.avi"), *reference);
     const std::string out = dir.File("out");
-    test::Run("rm -rf " + Quote(out));
+    RunShell("rm -rf " + Quote(out));
     const ToolRun run = RunZebavi({"frames", dir.File("in.avi"), out});
     ASSERT_EQ(run.status, 0) << what << ": " << run.err;
     EXPECT_EQ(FilesIn(out).size(), frames) << what;
@@ -194,20 +194,20 @@ TEST(FramesFormats, FilesOfFfmpegAndMencoder) {
     for (const FfmpegRaw c : {FfmpegRaw{"rgb555le", "BI_RGB"}, FfmpegRaw{"bgra", "BI_RGB"},
                               FfmpegRaw{"gray", "Y800"}}) {
         const std::string avi = dir.File(std::string(c.pixFmt) + ".avi");
-        ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i testsrc=size=35x19:rate=5:duration=0.6 "
-                              "-c:v rawvideo -pix_fmt " +
-                              std::string(c.pixFmt) + " -y " + Quote(avi)));
+        ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i testsrc=size=35x19:rate=5:duration=0.6 "
+                             "-c:v rawvideo -pix_fmt " +
+                             std::string(c.pixFmt) + " -y " + Quote(avi)));
         const ToolRun info = RunZebavi({"info", avi});
         EXPECT_NE(info.out.find(c.codec), std::string::npos) << info.out;
         ExpectFramesAsFfmpeg(dir, ReadFile(avi), c.pixFmt, 3);
     }
     if (!HaveTool("mencoder") || !HaveTool("/usr/bin/convert")) GTEST_SKIP() << "no mencoder";
-    ASSERT_TRUE(test::Run("cd " + Quote(dir.path()) +
-                          " && /usr/bin/convert -size 35x19 gradient:red-blue a.png && "
-                          "/usr/bin/convert -size 35x19 plasma:fractal -seed 3 b.png"));
-    ASSERT_TRUE(test::Run("cd " + Quote(dir.path()) +
-                          " && mencoder mf://a.png,b.png -mf fps=5:type=png -ovc raw -vf "
-                          "format=bgr24 -nosound -o mencoder.avi"));
+    ASSERT_TRUE(RunShell("cd " + Quote(dir.path()) +
+                         " && /usr/bin/convert -size 35x19 gradient:red-blue a.png && "
+                         "/usr/bin/convert -size 35x19 plasma:fractal -seed 3 b.png"));
+    ASSERT_TRUE(RunShell("cd " + Quote(dir.path()) +
+                         " && mencoder mf://a.png,b.png -mf fps=5:type=png -ovc raw -vf "
+                         "format=bgr24 -nosound -o mencoder.avi"));
     // ffmpeg does not read mencoder's tag: the reference is the pictures.
     ASSERT_EQ(RunZebavi({"frames", dir.File("mencoder.avi"), dir.File("menc")}).status, 0);
     Bytes pictures = FfmpegVideoRgb(dir.File("a.png"));
@@ -228,7 +228,7 @@ TEST(FramesFormats, FilesOfGStreamer) {
     TempDir dir;
     for (const char* format : {"GRAY8", "BGRx"}) {
         const std::string avi = dir.File(std::string(format) + ".avi");
-        ASSERT_TRUE(test::Run(
+        ASSERT_TRUE(RunShell(
             "gst-launch-1.0 -q videotestsrc num-buffers=3 pattern=ball ! "
             "video/x-raw,format=" +
             std::string(format) +
@@ -374,7 +374,7 @@ TEST(FramesFormats, BadFramesGiveAnErrorOrACleanFrame) {
     };
     for (const Case& c : cases) {
         WriteFile(dir.File("in.avi"), VideoAvi(c.strf, c.chunks));
-        test::Run("rm -rf " + Quote(dir.File("out")));
+        RunShell("rm -rf " + Quote(dir.File("out")));
         const ToolRun run = RunZebavi({"frames", dir.File("in.avi"), dir.File("out")});
         EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
         if (c.status != 0) {
@@ -456,7 +456,7 @@ TEST(MakeRle8, DecodesToTheStoredPixelsWithinTheBound) {
         ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
         EXPECT_NE(run.out.find("RLE8 with"), std::string::npos) << run.out;
         EXPECT_EQ(FfmpegVideoRgb(dir.File("out.avi")).data, expected) << c.name;
-        test::Run("rm -rf " + Quote(dir.File("back")));
+        RunShell("rm -rf " + Quote(dir.File("back")));
         ASSERT_EQ(RunZebavi({"frames", dir.File("out.avi"), dir.File("back")}).status, 0);
         EXPECT_EQ(DecodeWrittenFrames(dir.File("back")).data, expected) << c.name;
 

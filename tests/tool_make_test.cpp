@@ -11,8 +11,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Quote;
-
 constexpr int kWidth = 33; // odd: rows carry padding in both BMP and AVI
 constexpr int kHeight = 17;
 
@@ -30,15 +28,15 @@ std::vector<std::uint32_t> Colors(int seed) {
     return colors;
 }
 
-test::Bytes Samples(std::size_t count) {
-    test::Bytes samples;
+Bytes Samples(std::size_t count) {
+    Bytes samples;
     for (std::size_t i = 0; i < count; ++i)
         samples.U16(static_cast<std::uint16_t>(i * 977 + 13));
     return samples;
 }
 
 bool HavePeers() {
-    return test::HaveTool("ffmpeg") && test::HaveTool("ffprobe");
+    return HaveTool("ffmpeg") && HaveTool("ffprobe");
 }
 
 class MakeDecodes : public testing::TestWithParam<bool> {};
@@ -48,30 +46,29 @@ class MakeDecodes : public testing::TestWithParam<bool> {};
 TEST_P(MakeDecodes, EightBitFramesAndAudioExactly) {
     if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
     const bool interleave = GetParam();
-    test::TempDir dir;
+    TempDir dir;
     std::vector<std::uint8_t> expected;
     std::vector<std::string> args = {"make", dir.File("out.avi")};
     for (int f = 0; f < 3; ++f) {
         const auto colors = Colors(f == 1 ? 3 : 0);
         const auto pixels = Pixels(f);
-        test::WriteBmp8(dir.File("f" + std::to_string(f) + ".bmp"), kWidth, kHeight, colors,
-                        pixels);
-        const auto rgb = test::ToRgb(colors, pixels);
+        WriteBmp8(dir.File("f" + std::to_string(f) + ".bmp"), kWidth, kHeight, colors, pixels);
+        const auto rgb = ToRgb(colors, pixels);
         expected.insert(expected.end(), rgb.begin(), rgb.end());
         args.push_back(dir.File("f" + std::to_string(f) + ".bmp"));
     }
-    const test::Bytes samples = Samples(2 * 8000 * 3 / 10); // 0.3 s of stereo at 8000 Hz
-    test::WriteWav(dir.File("in.wav"), 1, 2, 8000, 16, samples);
+    const Bytes samples = Samples(2 * 8000 * 3 / 10); // 0.3 s of stereo at 8000 Hz
+    WriteWav(dir.File("in.wav"), 1, 2, 8000, 16, samples);
     args.insert(args.end(), {"--fps", "10", "--audio", dir.File("in.wav")});
     if (interleave) args.push_back("--interleave");
 
-    const test::ToolRun run = test::RunZebavi(args);
+    const ToolRun run = RunZebavi(args);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(test::FilesIn(dir.path()).size(), 5u) << "no temporary file is left";
-    EXPECT_EQ(test::FfmpegVideoRgb(dir.File("out.avi")).data, expected);
-    EXPECT_EQ(test::FfmpegAudioS16(dir.File("out.avi")).data, samples.data);
+    EXPECT_EQ(FilesIn(dir.path()).size(), 5u) << "no temporary file is left";
+    EXPECT_EQ(FfmpegVideoRgb(dir.File("out.avi")).data, expected);
+    EXPECT_EQ(FfmpegAudioS16(dir.File("out.avi")).data, samples.data);
 
-    const test::Bytes file = test::ReadFile(dir.File("out.avi"));
+    const Bytes file = ReadFile(dir.File("out.avi"));
     const std::string text(file.data.begin(), file.data.end());
     EXPECT_EQ(text.find("rec ") != std::string::npos, interleave);
 }
@@ -80,72 +77,72 @@ INSTANTIATE_TEST_SUITE_P(PlainAndRecords, MakeDecodes, testing::Values(false, tr
 
 TEST(Make, TwentyFourBitFramesStayTwentyFourBit) {
     if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
-    test::TempDir dir;
+    TempDir dir;
     std::vector<std::uint8_t> expected;
     std::vector<std::string> args = {"make", dir.File("out.avi"), "--fps", "30000/1001"};
     for (int f = 0; f < 4; ++f) {
         std::vector<std::uint8_t> rgb(kWidth * kHeight * 3);
         for (std::size_t i = 0; i < rgb.size(); ++i)
             rgb[i] = static_cast<std::uint8_t>(i * 3 + static_cast<std::size_t>(f) * 50);
-        test::WriteBmp24(dir.File("f" + std::to_string(f) + ".bmp"), kWidth, kHeight, rgb);
+        WriteBmp24(dir.File("f" + std::to_string(f) + ".bmp"), kWidth, kHeight, rgb);
         expected.insert(expected.end(), rgb.begin(), rgb.end());
         args.push_back(dir.File("f" + std::to_string(f) + ".bmp"));
     }
-    const test::ToolRun run = test::RunZebavi(args);
+    const ToolRun run = RunZebavi(args);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(test::FfmpegVideoRgb(dir.File("out.avi")).data, expected);
-    EXPECT_EQ(test::CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
-                                  "stream=codec_name,width,height,r_frame_rate,nb_frames -of "
-                                  "default=nw=1 " +
-                                  Quote(dir.File("out.avi"))),
+    EXPECT_EQ(FfmpegVideoRgb(dir.File("out.avi")).data, expected);
+    EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                            "stream=codec_name,width,height,r_frame_rate,nb_frames -of "
+                            "default=nw=1 " +
+                            Quote(dir.File("out.avi"))),
               "codec_name=rawvideo\nwidth=33\nheight=17\nr_frame_rate=30000/1001\nnb_frames=4\n");
 }
 
 // The headers as three independent readers report them.
 TEST(Make, PeersReportTheStreams) {
-    if (!HavePeers() || !test::HaveTool("gst-discoverer-1.0") || !test::HaveTool("mediainfo"))
+    if (!HavePeers() || !HaveTool("gst-discoverer-1.0") || !HaveTool("mediainfo"))
         GTEST_SKIP() << "ffmpeg, GStreamer or mediainfo is not installed";
-    test::TempDir dir;
+    TempDir dir;
     std::vector<std::string> args = {"make",         dir.File("out.avi"), "--fps",           "12",
                                      "--interleave", "--audio",           dir.File("in.wav")};
     for (int f = 0; f < 6; ++f) {
-        test::WriteBmp8(dir.File("f" + std::to_string(f) + ".bmp"), kWidth, kHeight, Colors(0),
-                        Pixels(f));
+        WriteBmp8(dir.File("f" + std::to_string(f) + ".bmp"), kWidth, kHeight, Colors(0),
+                  Pixels(f));
         args.push_back(dir.File("f" + std::to_string(f) + ".bmp"));
     }
-    test::WriteWav(dir.File("in.wav"), 1, 1, 11025, 16, Samples(11025 / 2));
-    const test::ToolRun run = test::RunZebavi(args);
+    WriteWav(dir.File("in.wav"), 1, 1, 11025, 16, Samples(11025 / 2));
+    const ToolRun run = RunZebavi(args);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string avi = Quote(dir.File("out.avi"));
 
     EXPECT_EQ(
-        test::CommandOutput("ffprobe -v error -show_entries stream=codec_type,codec_name,width,"
-                            "height,r_frame_rate,nb_frames,sample_rate,channels -of compact=nk=0 " +
-                            avi),
+        CommandOutput("ffprobe -v error -show_entries stream=codec_type,codec_name,width,"
+                      "height,r_frame_rate,nb_frames,sample_rate,channels -of compact=nk=0 " +
+                      avi),
         "stream|codec_name=rawvideo|codec_type=video|width=33|height=17|r_frame_rate=12/"
         "1|nb_frames=6\n"
         "stream|codec_name=pcm_s16le|codec_type=audio|sample_rate=11025|channels=1|r_frame_rate=0/"
         "0|nb_frames=5512\n");
 
-    const std::string gst = test::CommandOutput("gst-discoverer-1.0 " + avi);
+    const std::string gst = CommandOutput("gst-discoverer-1.0 " + avi);
     EXPECT_NE(gst.find("Width: 33"), std::string::npos) << gst;
     EXPECT_NE(gst.find("Height: 17"), std::string::npos) << gst;
     EXPECT_NE(gst.find("Frame rate: 12/1"), std::string::npos) << gst;
     EXPECT_NE(gst.find("Sample rate: 11025"), std::string::npos) << gst;
     EXPECT_NE(gst.find("Duration: 0:00:00.500000000"), std::string::npos) << gst;
 
-    EXPECT_EQ(test::CommandOutput(
+    EXPECT_EQ(CommandOutput(
                   "mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " + avi),
               "33x17 6 12.000\n");
-    EXPECT_EQ(test::CommandOutput(
-                  "mediainfo --Inform='Audio;%SamplingRate% %Channels% %BitDepth%' " + avi),
-              "11025 1 16\n");
+    EXPECT_EQ(
+        CommandOutput("mediainfo --Inform='Audio;%SamplingRate% %Channels% %BitDepth%' " + avi),
+        "11025 1 16\n");
 }
 
 // Bitmaps as ImageMagick writes them (its own header versions and depths).
 TEST(Make, AcceptsImageMagickBitmaps) {
     const std::string convert = "/usr/bin/convert";
-    if (!HavePeers() || !test::HaveTool(convert))
+    if (!HavePeers() || !HaveTool(convert))
         GTEST_SKIP() << "ImageMagick or ffmpeg is not installed";
     struct Case {
         const char* name;
@@ -159,21 +156,21 @@ TEST(Make, AcceptsImageMagickBitmaps) {
         {"4-bit", "-type Palette -colors 12", true},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
+        TempDir dir;
         std::vector<std::string> args = {"make", dir.File("out.avi")};
         std::string expected;
         for (int f = 0; f < 2; ++f) {
             const std::string bmp = dir.File("f" + std::to_string(f) + ".bmp");
             const int seed = c.palette ? 1 : f + 1;
-            ASSERT_TRUE(test::Run(convert + " -seed " + std::to_string(seed) +
-                                  " -size 37x21 plasma:fractal " + c.options + " " + Quote(bmp)))
+            ASSERT_TRUE(RunShell(convert + " -seed " + std::to_string(seed) +
+                                 " -size 37x21 plasma:fractal " + c.options + " " + Quote(bmp)))
                 << c.name;
-            expected += test::CommandOutput(convert + " " + Quote(bmp) + " -depth 8 rgb:-");
+            expected += CommandOutput(convert + " " + Quote(bmp) + " -depth 8 rgb:-");
             args.push_back(bmp);
         }
-        const test::ToolRun run = test::RunZebavi(args);
+        const ToolRun run = RunZebavi(args);
         ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
-        const test::Bytes decoded = test::FfmpegVideoRgb(dir.File("out.avi"));
+        const Bytes decoded = FfmpegVideoRgb(dir.File("out.avi"));
         EXPECT_EQ(std::string(decoded.data.begin(), decoded.data.end()), expected) << c.name;
     }
 }
@@ -185,19 +182,17 @@ namespace {
 // Under a terminal (script(1) gives one) make draws its progress line on
 // stderr and clears it before the summary; without one it draws nothing.
 TEST(Make, ShowsProgressOnlyOnATerminal) {
-    if (!test::HaveTool("script")) GTEST_SKIP() << "script(1) is not installed";
-    test::TempDir dir;
-    test::WriteBmp8(dir.File("a.bmp"), 4, 4, {0xFFFFFF, 0}, std::vector<std::uint8_t>(16, 1));
-    const std::string command = test::Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools/zebavi") +
-                                " make " + test::Quote(dir.File("out.avi")) + " " +
-                                test::Quote(dir.File("a.bmp")) + " " +
-                                test::Quote(dir.File("a.bmp"));
-    const std::string terminal =
-        test::CommandOutput("script -qec " + test::Quote(command) + " /dev/null");
+    if (!HaveTool("script")) GTEST_SKIP() << "script(1) is not installed";
+    TempDir dir;
+    WriteBmp8(dir.File("a.bmp"), 4, 4, {0xFFFFFF, 0}, std::vector<std::uint8_t>(16, 1));
+    const std::string command = Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools/zebavi") + " make " +
+                                Quote(dir.File("out.avi")) + " " + Quote(dir.File("a.bmp")) + " " +
+                                Quote(dir.File("a.bmp"));
+    const std::string terminal = CommandOutput("script -qec " + Quote(command) + " /dev/null");
     EXPECT_NE(terminal.find("make 2 of 2"), std::string::npos) << terminal;
     EXPECT_NE(terminal.find("\r\033[Kwrote "), std::string::npos) << terminal;
 
-    const test::ToolRun piped = test::RunZebavi({"make", dir.File("out.avi"), dir.File("a.bmp")});
+    const ToolRun piped = RunZebavi({"make", dir.File("out.avi"), dir.File("a.bmp")});
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
 }

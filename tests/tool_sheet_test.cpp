@@ -52,8 +52,8 @@ class Sheet : public testing::Test {
         args.insert(args.end(), {"--codec", "rle8", "--key-interval", "2"});
         ok_ = ok_ && RunZebavi(args).status == 0;
         ok_ = ok_ && HaveTool("ffmpeg") &&
-              test::Run("ffmpeg -v error -i " + Quote(dir_->File("movie.avi")) +
-                        " -c:v rawvideo -pix_fmt bgr24 -y " + Quote(dir_->File("rgb.avi")));
+              RunShell("ffmpeg -v error -i " + Quote(dir_->File("movie.avi")) +
+                       " -c:v rawvideo -pix_fmt bgr24 -y " + Quote(dir_->File("rgb.avi")));
     }
     static void TearDownTestSuite() { delete dir_; }
     void SetUp() override {
@@ -126,9 +126,9 @@ TEST_F(Sheet, ScalesDownAndReadsRunLengthFramesAlike) {
 }
 
 TEST_F(Sheet, RefusesWhatItCannotDraw) {
-    ASSERT_TRUE(test::Run("ffmpeg -v error -f lavfi -i testsrc=size=16x16:rate=5:duration=0.4 -c:v "
-                          "mjpeg -y " +
-                          Quote(dir_->File("mjpeg.avi"))));
+    ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i testsrc=size=16x16:rate=5:duration=0.4 -c:v "
+                         "mjpeg -y " +
+                         Quote(dir_->File("mjpeg.avi"))));
     struct Case {
         std::vector<std::string> args;
         int status;

@@ -13,10 +13,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Filled;
-using test::MakeDib8;
-using test::MakePalette;
-
 int Coordinate(std::mt19937& random) {
     switch (random() % 6) {
     case 0:
@@ -50,7 +46,7 @@ TEST(TransferBounds, RandomRectanglesStayInsideTheBitmaps) {
         HGLOBAL destination = MakeDib8(Filled(3, height, 1)); // padding 0xEE
         HGLOBAL source = MakeDib8(
             Filled(1 + static_cast<int>(random() % 9), 1 + static_cast<int>(random() % 9), 2));
-        const auto before = test::ReadDib8(source);
+        const auto before = ReadDib8(source);
         int a[8];
         for (int& v : a)
             v = Coordinate(random);
@@ -64,7 +60,7 @@ TEST(TransferBounds, RandomRectanglesStayInsideTheBitmaps) {
         ASSERT_TRUE(PaddingIntact(destination, height))
             << "x " << a[0] << " y " << a[1] << " w " << a[2] << " h " << a[3] << " sx " << a[4]
             << " sy " << a[5] << " sw " << a[6] << " sh " << a[7];
-        ASSERT_EQ(test::ReadDib8(source), before);
+        ASSERT_EQ(ReadDib8(source), before);
         GlobalFree(destination);
         GlobalFree(source);
     }

@@ -3,39 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "imaging/toolkit.h"
-#include "platform/base/memory_test_hooks.h"
 #include "support/packed_bitmap.h"
+#include "support/toolkit_fixture.h"
 
 namespace zebavi::test {
 
 namespace {
 
-using test::Filled;
-using test::Image;
-using test::MakeDib;
-using test::MakeDib8;
-using test::MakePalette;
-using test::Numbered;
-using test::ReadDib8;
-using test::WhiteAt255;
-
 constexpr std::uint8_t K = 255; // the key: white sits at index 255
 
-class Transfer : public ::testing::Test {
+class Transfer : public ToolkitFixture {
   protected:
     void SetUp() override {
-        palette = WhiteAt255();
-        blocks = GlobalBlockCount();
-    }
-    void TearDown() override {
-        for (HGLOBAL dib : dibs)
-            GlobalFree(dib);
-        DeleteObject(palette);
-        EXPECT_EQ(GlobalBlockCount(), blocks);
-    }
-    HGLOBAL Keep(HGLOBAL dib) {
-        dibs.push_back(dib);
-        return dib;
+        ToolkitFixture::SetUp();
+        palette = palettes.emplace_back(WhiteAt255());
     }
     // Copies into a fresh destination image and returns what it holds after.
     Image Run(const Image& destination, int x, int y, int w, int h, const Image& source, int sx,
@@ -50,8 +31,6 @@ class Transfer : public ::testing::Test {
     }
 
     HPALETTE palette = 0;
-    std::size_t blocks = 0;
-    std::vector<HGLOBAL> dibs;
 };
 
 TEST_F(Transfer, EachModeOnePixelAtATime) {
@@ -132,12 +111,11 @@ TEST_F(Transfer, WideRowsMatchThePixelRule) {
 
 TEST_F(Transfer, KeyIsNearestToWhiteOfThePalette) {
     // No pure white: index 2 (250, 250, 250) is nearest.
-    HPALETTE grey = MakePalette({RGB(0, 0, 0), RGB(200, 200, 200), RGB(250, 250, 250)});
+    HPALETTE grey = Palette({RGB(0, 0, 0), RGB(200, 200, 200), RGB(250, 250, 250)});
     HGLOBAL d = Keep(MakeDib8({{1, 1, 1}}));
     HGLOBAL s = Keep(MakeDib8({{2, 3, 2}}));
     DibCopyRect(d, 0, 0, 3, 1, s, 0, 0, 0, grey, XFER_TRANSPARENT);
     EXPECT_EQ(ReadDib8(d), (Image{{1, 3, 1}}));
-    DeleteObject(grey);
 }
 
 TEST_F(Transfer, CheckerPhaseFollowsRowsLeft) {

@@ -24,8 +24,6 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
 constexpr std::int32_t kChunk = 8192;
 constexpr int kCalls = 100;
 
@@ -42,14 +40,14 @@ struct RunReport {
 RunReport WriteMovie(const std::string& path, bool records) {
     RunReport report;
     const std::size_t blocks = GlobalBlockCount();
-    const int descriptors = test::OpenDescriptorCount();
+    const int descriptors = OpenDescriptorCount();
     MainAVIHeader header{};
     header.dwFlags = records ? AVIF_ISINTERLEAVED : 0;
     AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
     if (file == nullptr) return report;
     report.opened = 1;
-    const Bytes strh = test::StreamHeader("vids");
-    const Bytes data = test::Pattern(kChunk, 5);
+    const Bytes strh = StreamHeader("vids");
+    const Bytes data = Pattern(kChunk, 5);
     (void)AVICREATESTREAM(file, strh.bytes(), 56);
     (void)AVIWRITESTREAMFORMAT(file, data.bytes(), 40);
     (void)AVICREATESTREAM(file, strh.bytes(), 56);
@@ -60,7 +58,7 @@ RunReport WriteMovie(const std::string& path, bool records) {
                     : AVIWRITETOSTREAM(file, 1 + i % 2, AVI_KIND('d', 'c'), data.bytes(), kChunk);
     report.closed = AVICLOSE(file);
     if (GlobalBlockCount() != blocks) report.leaks |= 1;
-    if (test::OpenDescriptorCount() != descriptors) report.leaks |= 2;
+    if (OpenDescriptorCount() != descriptors) report.leaks |= 2;
     if (mmioOpenCount() != 0) report.leaks |= 4;
     return report;
 }
@@ -77,7 +75,7 @@ void OpenWhateverIsLeft(const std::string& path) {
     if (file != nullptr) AVICLOSE(file);
 }
 
-class WriteFault : public test::WrittenFileTest {};
+class WriteFault : public WrittenFileTest {};
 
 TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
     if (!test::kChildProcesses) GTEST_SKIP() << "no file size limit on this system";
@@ -110,7 +108,7 @@ TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
             EXPECT_GE(static_cast<std::uint64_t>(firstFailure) + 1, limitPassed) << what;
             EXPECT_GE(firstFailure, 0) << what;
             RecordProperty("first_failing_call " + what, firstFailure);
-            const Bytes left = test::ReadFile(path_);
+            const Bytes left = ReadFile(path_);
             EXPECT_EQ(left.size(), limit) << what;
             ASSERT_LE(left.size(), expected.size()) << what;
             // All but the sizes that only AVICLOSE settles: the form's and the movie list's.
@@ -127,7 +125,7 @@ TEST_F(WriteFault, IndexThatCannotGrowFailsTheWriteAndKeepsTheChunk) {
     AVIFILEREC* file = Create();
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
-    const Bytes data = test::Pattern(16);
+    const Bytes data = Pattern(16);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
     GlobalSetFailAfter(0);
@@ -137,8 +135,8 @@ TEST_F(WriteFault, IndexThatCannotGrowFailsTheWriteAndKeepsTheChunk) {
     EXPECT_EQ(file->dwIndexCapacity, 256u);
     EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
     AVICLOSE(file);
-    const Bytes bytes = test::ReadFile(path_);
-    const auto rows = test::Idx1Rows(bytes);
+    const Bytes bytes = ReadFile(path_);
+    const auto rows = Idx1Rows(bytes);
     ASSERT_EQ(rows.size(), 257u);
     EXPECT_EQ(rows[255].offset, 4u + 255 * 24);
     EXPECT_EQ(rows[256].offset, 4u + 257 * 24); // the chunk without an entry stays in movi
@@ -149,7 +147,7 @@ TEST_F(WriteFault, RecordWhoseEntryCannotBeHadWritesNoParts) {
     AVIFILEREC* file = Create(true);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
-    const Bytes data = test::Pattern(16);
+    const Bytes data = Pattern(16);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
     const std::int32_t before = mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
@@ -184,18 +182,18 @@ TEST_F(WriteFault, WritingStoppedBeforeCloseLeavesAFileTheReaderSurvives) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
     ASSERT_EQ(AddStream(file, "auds", 18), 2);
-    const Bytes data = test::Pattern(301);
+    const Bytes data = Pattern(301);
     for (int i = 0; i < 8; ++i)
         ASSERT_EQ(AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), data.bytes(), 301, 2,
                                  AVI_KIND('w', 'b'), data.bytes(), 30),
                   AVI_WRITE_OK);
     AVICLOSE(file);
-    const Bytes whole = test::ReadFile(path_);
+    const Bytes whole = ReadFile(path_);
     const std::string cut = dir_.File("cut.avi");
     for (std::size_t length = 0; length < whole.size(); length += 7) {
         Bytes part;
         part.data.assign(whole.data.begin(), whole.data.begin() + static_cast<long>(length));
-        test::WriteFile(cut, part);
+        WriteFile(cut, part);
         OpenWhateverIsLeft(cut);
     }
 }

@@ -14,20 +14,18 @@ namespace zebavi::test {
 
 namespace {
 
-using test::Bytes;
-
 constexpr int kFrames = 5;
 const std::uint16_t kDb = AVI_KIND('d', 'b');
 const std::uint16_t kWb = AVI_KIND('w', 'b');
 
 Bytes FrameData(int n) {
-    return test::Pattern(1000 + 37 * n, static_cast<std::uint8_t>(n));
+    return Pattern(1000 + 37 * n, static_cast<std::uint8_t>(n));
 }
 Bytes SoundData(int n) {
-    return test::Pattern(101 + n, static_cast<std::uint8_t>(100 + n));
+    return Pattern(101 + n, static_cast<std::uint8_t>(100 + n));
 }
 
-class WriteReadBack : public test::WrittenFileTest, public ::testing::WithParamInterface<bool> {
+class WriteReadBack : public WrittenFileTest, public ::testing::WithParamInterface<bool> {
   protected:
     void SetUp() override {
         WrittenFileTest::SetUp();
@@ -58,7 +56,7 @@ TEST_P(WriteReadBack, HeadersFormatsAndChunksComeBackAsWritten) {
     EXPECT_EQ(main_.dwFlags & AVIF_HASINDEX, AVIF_HASINDEX);
     EXPECT_EQ((main_.dwFlags & AVIF_ISINTERLEAVED) != 0, GetParam());
 
-    const Bytes written[2] = {test::StreamHeader("vids"), test::StreamHeader("auds")};
+    const Bytes written[2] = {StreamHeader("vids"), StreamHeader("auds")};
     const std::int32_t formats[2] = {40 + 1024, 18};
     for (std::uint16_t stream = 0; stream < 2; ++stream) {
         unsigned char header[56] = {};
@@ -71,7 +69,7 @@ TEST_P(WriteReadBack, HeadersFormatsAndChunksComeBackAsWritten) {
         EXPECT_EQ(extraSize, 0); // no strd
         std::vector<unsigned char> format(static_cast<std::size_t>(formatSize));
         ASSERT_EQ(AVIGETSTREAMFORMAT(file, stream, format.data(), formatSize), AVI_READ_OK);
-        const Bytes expected = test::Pattern(static_cast<std::size_t>(formatSize), 1);
+        const Bytes expected = Pattern(static_cast<std::size_t>(formatSize), 1);
         EXPECT_TRUE(std::equal(format.begin(), format.end(), expected.data.begin()));
     }
     EXPECT_EQ(AVIGETSTREAMHEADER(file, 2, nullptr, nullptr, nullptr, nullptr), AVI_READ_NOTFOUND);
@@ -113,7 +111,7 @@ TEST_P(WriteReadBack, UpdatesAreReadBackThroughTheSameRecord) {
     ASSERT_EQ(AVIUPDATESTREAMHEADER(file, 2, &fixed, sizeof fixed), AVI_WRITE_OK);
     const unsigned char tag[2] = {0xFE, 0xFF}; // the format's first field
     ASSERT_EQ(AVIUPDATESTREAMFORMAT(file, 2, tag, 2), AVI_WRITE_OK);
-    const Bytes sound = test::Pattern(103, 250);
+    const Bytes sound = Pattern(103, 250);
     ASSERT_EQ(AVIUPDATESOUND(file, 2, 2, kWb, sound.bytes(), 103), AVI_WRITE_OK);
 
     AVIStreamHeader header{};
@@ -131,7 +129,7 @@ TEST_P(WriteReadBack, UpdatesAreReadBackThroughTheSameRecord) {
     AVICLOSE(file);
 }
 
-class WriteReadBackIds : public test::WrittenFileTest {};
+class WriteReadBackIds : public WrittenFileTest {};
 
 // Streams 1 to 10 write "00" to "09", which the reading side finds as 0 to 9;
 // an eleventh stream writes "0:", which only the sound functions reach.
@@ -140,7 +138,7 @@ TEST_F(WriteReadBackIds, AnEleventhStreamIsReachedOnlyByExactId) {
     ASSERT_NE(file, nullptr);
     for (int i = 0; i < 11; ++i)
         ASSERT_EQ(AddStream(file, "vids", 0), i + 1);
-    const Bytes data = test::Pattern(6, 40);
+    const Bytes data = Pattern(6, 40);
     const std::uint16_t dc = AVI_KIND('d', 'c');
     ASSERT_EQ(AVIWRITETOSTREAM(file, 10, dc, data.bytes(), 6), AVI_WRITE_OK);
     ASSERT_EQ(AVIWRITETOSTREAM(file, 11, dc, data.bytes(), 6), AVI_WRITE_OK);

@@ -7,7 +7,7 @@
 
 namespace zebavi::test {
 
-bool Run(const std::string& command) {
+bool RunShell(const std::string& command) {
     return std::system(("( " + command + " ) >/dev/null 2>&1 </dev/null").c_str()) == 0;
 }
 

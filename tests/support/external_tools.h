@@ -12,7 +12,7 @@ namespace zebavi::test {
 
 // Runs a shell command; true when it exits with 0. Its output is discarded
 // unless the command redirects it.
-bool Run(const std::string& command);
+bool RunShell(const std::string& command);
 // A shell command's standard output, split into lines; empty when it fails.
 std::vector<std::string> OutputLines(const std::string& command);
 // Splits a line at the separator.

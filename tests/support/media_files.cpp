@@ -30,7 +30,7 @@ void WriteBmp8(const std::string& path, int width, int height,
         b.U8(c & 0xFF).U8((c >> 8) & 0xFF).U8((c >> 16) & 0xFF).U8(0);
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x)
-            b.U8(pixels[static_cast<std::size_t>(y * width + x)]);
+            b.U8(pixels[static_cast<std::size_t>(y) * width + x]);
         for (std::uint32_t pad = static_cast<std::uint32_t>(width); pad < row; ++pad)
             b.U8(0);
     }

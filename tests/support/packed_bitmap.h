@@ -90,6 +90,7 @@ inline HPALETTE MakePalette(const std::vector<COLORREF>& colors) {
 // 256 colours, only index 255 white: the key of the transfers is 255.
 inline HPALETTE WhiteAt255() {
     std::vector<COLORREF> colors;
+    colors.reserve(256);
     for (int i = 0; i < 255; ++i)
         colors.push_back(RGB(static_cast<std::uint8_t>(i), 0, 0));
     colors.push_back(RGB(255, 255, 255));

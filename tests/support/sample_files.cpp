@@ -56,7 +56,7 @@ Movie InterleavedMovie() {
     for (int r = 0; r < 3; ++r) {
         const Bytes video = Pattern(16, static_cast<std::uint8_t>(16 * r));
         const Bytes sound =
-            Pattern(static_cast<std::size_t>(11 + r), static_cast<std::uint8_t>(90 + r));
+            Pattern(11 + static_cast<std::size_t>(r), static_cast<std::uint8_t>(90 + r));
         const Bytes first = Chunk("00db", video);
         const Bytes second = Chunk("01wb", sound);
         records.push_back(List("rec ", {first, second}));

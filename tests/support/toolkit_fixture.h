@@ -9,8 +9,8 @@
 
 #include "platform/base/global_memory.h"
 #include "platform/base/memory_test_hooks.h"
-#include "platform/display/gdi_objects.h"
 #include "platform/display/display_test_hooks.h"
+#include "platform/display/gdi_objects.h"
 #include "support/packed_bitmap.h"
 
 namespace zebavi::test {

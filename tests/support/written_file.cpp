@@ -68,6 +68,6 @@ std::string RunCommand(const std::string& command, int* status) {
     return output;
 }
 
-// HaveTool is defined once, in external_tools.cpp.
+// HaveTool is defined once, in system_posix.cpp and system_windows.cpp.
 
 } // namespace zebavi::test

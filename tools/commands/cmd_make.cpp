@@ -96,6 +96,7 @@ int RunMake(const std::vector<std::string>& args) {
     Progress progress("make", frames.size());
     std::uint32_t remapped = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
+        // NOLINTNEXTLINE(bugprone-use-after-move): moved on the first pass only
         Image image = i == 0 ? std::move(first) : ReadBmpFile(frames[i]);
         if (image.width != video.width || image.height != video.height ||
             image.bitCount != video.bitCount)

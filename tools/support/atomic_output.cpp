@@ -39,7 +39,7 @@ AtomicOutput::AtomicOutput(std::string destination) : destination_(std::move(des
 }
 
 AtomicOutput::~AtomicOutput() {
-    if (stream_ != nullptr) std::fclose(stream_);
+    if (stream_ != nullptr) (void)std::fclose(stream_);
     if (!committed_) unlink(temp_.c_str());
 }
 

@@ -16,17 +16,17 @@ Bytes ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
     if (file == nullptr) Fail(path + ": " + std::strerror(errno));
     struct stat info {};
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
+        (void)std::fclose(file);
         Fail(path + ": not a regular file");
     }
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        std::fclose(file);
+        (void)std::fclose(file);
         Fail(path + ": file too large (" + std::to_string(info.st_size) + " bytes)");
     }
     Bytes bytes(static_cast<std::size_t>(info.st_size));
     const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
     const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    (void)std::fclose(file); // a read: reading reported its errors
     if (failed || got != bytes.size()) Fail(path + ": read error");
     return bytes;
 }

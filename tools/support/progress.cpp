@@ -24,7 +24,7 @@ Progress::~Progress() {
 void Progress::Done() {
     if (drawn_) {
         std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
+        (void)std::fflush(stderr);
         drawn_ = false;
     }
     enabled_ = false;
@@ -37,7 +37,7 @@ void Progress::Update(std::uint64_t done) {
     lastDrawMs_ = now;
     std::fprintf(stderr, "\r%s %llu of %llu\033[K", label_.c_str(),
                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_));
-    std::fflush(stderr);
+    (void)std::fflush(stderr);
     drawn_ = true;
 }
 
