@@ -131,7 +131,7 @@ std::string ScratchPath(const test::TempDir& dir) {
 
 struct ScratchFile {
     std::string path;
-    ~ScratchFile() { std::remove(path.c_str()); }
+    ~ScratchFile() { (void)std::remove(path.c_str()); }
 };
 
 void SweepPrefixes(const std::string& name, const Bytes& file) {

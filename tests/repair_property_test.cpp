@@ -190,7 +190,7 @@ Bytes LibraryFile(bool interleaved, bool close) {
     for (int i = 0; i < 4; ++i) {
         const Bytes frame = Pattern(300, static_cast<std::uint8_t>(i));
         const Bytes sound =
-            Pattern(static_cast<std::size_t>(41 + 2 * i), static_cast<std::uint8_t>(i + 7));
+            Pattern(41 + 2 * static_cast<std::size_t>(i), static_cast<std::uint8_t>(i + 7));
         AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), frame.bytes(), 300, 2, AVI_KIND('w', 'b'),
                        sound.bytes(), static_cast<std::int32_t>(sound.size()));
     }

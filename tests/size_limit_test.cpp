@@ -36,7 +36,7 @@ bool KeepsHoles(const std::string& path) {
         written = static_cast<bool>(out.put(1).flush());
     }
     const std::uint64_t allocated = test::AllocatedBytes(path);
-    std::remove(path.c_str());
+    (void)std::remove(path.c_str());
     return written && allocated > 0 && allocated < (64 << 20);
 }
 
@@ -119,7 +119,7 @@ TEST_P(SizeLimit, WritePastTheLimitIsRefusedAndTheFileStillClosesAndReads) {
     }
     EXPECT_EQ(AVIGETCHUNKINFO(reader, 0, written + 1, &length, nullptr, nullptr), AVI_READ_SHORT);
     AVICLOSE(reader);
-    std::remove(path_.c_str());
+    (void)std::remove(path_.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, SizeLimit, ::testing::Values(false, true),

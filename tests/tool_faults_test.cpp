@@ -196,7 +196,7 @@ TEST(ToolFaults, AnUnfinishedFileNamesTheRepairCommand) {
     file.data.resize(idx1);
     for (int at : {4}) // the form size
         for (int i = 0; i < 4; ++i)
-            file.data[static_cast<std::size_t>(at + i)] = 0;
+            file.data[at + static_cast<std::size_t>(i)] = 0;
     WriteFile(dir.File("unfinished.avi"), file);
     for (const char* command : {"info", "frames", "audio", "sheet"}) {
         std::vector<std::string> args = {command, dir.File("unfinished.avi")};

@@ -123,6 +123,7 @@ TEST(FramesFormats, UncompressedBuiltByteByByte) {
     for (int bits : {16, 32}) {
         const std::size_t used = kW * static_cast<std::size_t>(bits) / 8, row = Padded(used);
         std::vector<MovieChunk> frames;
+        frames.reserve(3);
         for (int f = 0; f < 3; ++f)
             frames.push_back({"db", Rows(kH, row, used, f)});
         for (const std::int32_t height : {kH, -kH}) {
@@ -149,6 +150,7 @@ TEST(FramesFormats, GreyAndPeerRawTagsBuiltByteByByte) {
     for (const char* tag : {"Y800", "GREY", "Y8  "}) {
         for (const bool padded : {false, true}) {
             std::vector<MovieChunk> frames;
+            frames.reserve(2);
             for (int f = 0; f < 2; ++f)
                 frames.push_back({"dc", Rows(kH, padded ? Padded(kW) : kW, kW, f)});
             ExpectFramesAsFfmpeg(dir, VideoAvi(Strf(kW, kH, 8, Code(tag)), frames),
@@ -443,8 +445,8 @@ TEST(MakeRle8, DecodesToTheStoredPixelsWithinTheBound) {
                 for (int y = 0; y < c.height; ++y)
                     for (int x = 0; x < c.width; ++x)
                         if (x >= f * 4 && x < f * 4 + 6 && y % 3 != 0)
-                            pixels[static_cast<std::size_t>(y * c.width + x)] =
-                                static_cast<std::uint8_t>(10 + f);
+                            pixels[static_cast<std::size_t>(y) * c.width +
+                                   static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(10 + f);
             }
             const std::string bmp = dir.File("f" + std::to_string(f) + ".bmp");
             WriteBmp8(bmp, c.width, c.height, colors, pixels);

@@ -25,7 +25,7 @@ std::vector<std::uint8_t> Pixels(int frame) {
     std::vector<std::uint8_t> p(kW * kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-            p[static_cast<std::size_t>(y * kW + x)] =
+            p[static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)] =
                 static_cast<std::uint8_t>(2 + (x / 4 + y / 4 + frame * 3) % 30);
     return p;
 }
@@ -87,14 +87,14 @@ TEST_F(Sheet, PutsEachFrameInItsCellAtTheScaleAsked) {
             const int x0 = 2 + (k % 2) * (kW + 2), y0 = 2 + (k / 2) * (cellH + 2);
             std::string cell;
             for (int y = 0; y < kH; ++y)
-                cell += rgb.substr(static_cast<std::size_t>(((y0 + y) * width + x0) * 3), kW * 3);
+                cell += rgb.substr(3 * (static_cast<std::size_t>(y0 + y) * width + x0), kW * 3);
             EXPECT_EQ(cell, std::string(expected.begin(), expected.end())) << movie << " " << k;
             // The label strip: black and white only, some of it white (the digits).
             std::size_t white = 0;
             for (int y = y0 + kH; y < y0 + cellH; ++y)
                 for (int x = x0; x < x0 + kW; ++x) {
                     const std::string px =
-                        rgb.substr(static_cast<std::size_t>((y * width + x) * 3), 3);
+                        rgb.substr(3 * (static_cast<std::size_t>(y) * width + x), 3);
                     EXPECT_TRUE(px == std::string(3, '\0') || px == std::string(3, '\xff'))
                         << movie;
                     white += px == std::string(3, '\xff');

@@ -68,6 +68,4 @@ std::string RunCommand(const std::string& command, int* status) {
     return output;
 }
 
-// HaveTool is defined once, in system_posix.cpp and system_windows.cpp.
-
 } // namespace zebavi::test

@@ -10,6 +10,7 @@
 
 #include <zebavi40.h>
 
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace zebavi::test {
@@ -48,7 +49,5 @@ std::vector<IndexRow> Idx1Rows(const Bytes& file, std::uint32_t moviHeader = 203
 
 // Runs a shell command, returns its standard output; *status gets the exit status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
-// True when the program is on the PATH.
-bool HaveTool(const std::string& program);
 
 } // namespace zebavi::test

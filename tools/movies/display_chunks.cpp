@@ -18,7 +18,7 @@ class Reader {
     explicit Reader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
         if (file_ == nullptr) Fail(path + ": " + std::strerror(errno));
     }
-    ~Reader() { std::fclose(file_); }
+    ~Reader() { (void)std::fclose(file_); } // only read: nothing to lose
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 

@@ -39,7 +39,7 @@ Bytes ReadFilePrefix(const std::string& path, std::size_t count, std::uint64_t* 
     bytes.resize(std::fread(bytes.data(), 1, count, file));
     struct stat info {};
     *fileSize = fstat(fileno(file), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    std::fclose(file);
+    (void)std::fclose(file); // only read: nothing to lose
     return bytes;
 }
 
