@@ -3,7 +3,6 @@
 // index.h.
 #include "avi/index.h"
 
-#include <algorithm>
 #include <new>
 
 #include <zebavi40.h>
@@ -51,11 +50,12 @@ std::int64_t BytesLeft(HMMIO hmmio) noexcept {
 // True when a chunk with the entry's id (for a record: a LIST of its type)
 // begins at the absolute offset.
 bool EntryStandsAt(HMMIO hmmio, const AVIINDEXENTRY& entry, std::uint64_t offset) noexcept {
-    if (mmioSeek64(hmmio, static_cast<std::int64_t>(offset), MMIO_SEEK_SET) < 0) return false;
     unsigned char header[12];
     const bool isList = (entry.dwFlags & AVIIF_LIST) != 0;
     const std::int32_t length = isList ? 12 : 4;
-    if (mmioRead(hmmio, header, length) != length) return false;
+    // A read that leaves the position and the buffer window where they are.
+    if (mmioReadAt64(hmmio, static_cast<std::int64_t>(offset), header, length) != length)
+        return false;
     return isList ? GetLE32(header) == FOURCC_LIST && GetLE32(header + 8) == entry.ckid
                   : GetLE32(header) == entry.ckid;
 }
@@ -140,14 +140,8 @@ bool IndexReserve(AVIFILEREC* file, std::uint32_t extra) noexcept {
     return needed <= file->dwIndexCapacity || Grow(file, needed);
 }
 
-bool IndexTakeSorted(AVIFILEREC* file, std::uint32_t added, std::uint64_t base) noexcept {
+bool IndexTakeAdded(AVIFILEREC* file, std::uint32_t added, std::uint64_t base) noexcept {
     AVIINDEXENTRY* first = file->lpIndex + file->dwIndexCount;
-    // Equal offsets (a damaged index) are ordered by id, so that the order
-    // does not depend on the sort.
-    std::sort(first, first + added, [](const AVIINDEXENTRY& a, const AVIINDEXENTRY& b) {
-        return a.dwChunkOffset != b.dwChunkOffset ? a.dwChunkOffset < b.dwChunkOffset
-                                                  : a.ckid < b.ckid;
-    });
     for (std::uint32_t i = 0; i < added; ++i) {
         const std::uint32_t position = file->dwIndexCount;
         const std::uint64_t offset = base + first[i].dwChunkOffset;

@@ -41,18 +41,17 @@ inline constexpr std::uint32_t kMaxIndexEntries = 0xFFFFFFFFu / sizeof(AVIINDEXE
 // Bit 0 of flags takes the chunk's list type as the entry's id.
 [[nodiscard]] bool IndexAppend(AVIFILEREC* file, const MMCKINFO* chunk,
                                std::uint32_t flags) noexcept;
-// Appends one entry at an absolute offset of any size; entries whose
-// offsets pass 4 GiB come in file order.
+// Appends one entry at an absolute offset of any size.
 [[nodiscard]] bool IndexAppendAt(AVIFILEREC* file, FOURCC id, std::uint32_t flags,
                                  std::uint64_t offset, std::uint32_t length) noexcept;
 // Room for `extra` entries after the last, taken in one step; false when the
 // block cannot grow that far.
 [[nodiscard]] bool IndexReserve(AVIFILEREC* file, std::uint32_t extra) noexcept;
 // Takes in the `added` entries that were written after the last one, with
-// offsets relative to `base`: sorts them by offset and makes the offsets
-// absolute. Room for them was had with IndexReserve.
-[[nodiscard]] bool IndexTakeSorted(AVIFILEREC* file, std::uint32_t added,
-                                   std::uint64_t base) noexcept;
+// offsets relative to `base`: makes the offsets absolute. Room for them was
+// had with IndexReserve.
+[[nodiscard]] bool IndexTakeAdded(AVIFILEREC* file, std::uint32_t added,
+                                  std::uint64_t base) noexcept;
 // The idx1 chunk's data lies at the current position.
 [[nodiscard]] bool IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept;
 // index_walk.cpp: the first form's movie list walked.

@@ -42,7 +42,9 @@
 //     with palette changes, whose "xxpc" chunks share the index of its
 //     frames, every entry's does, and the ids are taken from the file.
 // Otherwise the form's movie list is walked, as the first form's is when
-// there is no idx1. Either way the form's chunks are appended in file order.
+// there is no idx1. Either way each stream's chunks of the form are appended
+// in file order (a standard index lists them so; one that does not is put in
+// order), and the numbering of a stream's chunks follows that order.
 // Whether the chunk at an entry carries the entry's whole id is checked
 // where it is read (AVIGETCHUNK), as for idx1.
 //
@@ -92,19 +94,37 @@ bool SeekTo(HMMIO hmmio, std::uint64_t offset) noexcept {
     return mmioSeek64(hmmio, static_cast<std::int64_t>(offset), MMIO_SEEK_SET) >= 0;
 }
 
+// The count bytes at offset, read without filling the buffer window: the
+// forms' headers and the indexes lie far apart, a few bytes each.
+bool ReadAt(HMMIO hmmio, std::uint64_t offset, void* out, std::int32_t count) noexcept {
+    return mmioReadAt64(hmmio, static_cast<std::int64_t>(offset), out, count) == count;
+}
+
+bool HeaderAt(HMMIO hmmio, std::uint64_t at, MMCKINFO64* chunk) noexcept {
+    return mmioPeek64(hmmio, static_cast<std::int64_t>(at), chunk) == 0;
+}
+
+// The movie list of a form: the first LIST "movi" among its children.
+bool FindMovieList(HMMIO hmmio, const MMCKINFO64& riff, std::uint64_t end,
+                   MMCKINFO64* movi) noexcept {
+    for (std::uint64_t at = riff.qwDataOffset + 4; at + 12 <= end;) {
+        if (!HeaderAt(hmmio, at, movi)) return false;
+        if (movi->ckid == FOURCC_LIST && movi->fccType == FOURCC_movi) return true;
+        at = ChunkEnd64(*movi);
+    }
+    return false;
+}
+
 bool CheckStandardIndex(HMMIO hmmio, const StandardIndexRef& ref, const Form& form,
                         std::uint64_t fileSize, StandardIndex* out) noexcept {
-    if (ref.offset < form.header + 12 || ref.offset >= form.end || !SeekTo(hmmio, ref.offset))
-        return false;
-    MMCKINFO64 chunk{};
+    if (ref.offset < form.header + 12 || ref.offset >= form.end) return false;
+    MMCKINFO64 chunk;
     const FOURCC id = MakeFourCC('i', 'x', 0, 0) | (FOURCC{ref.prefix} << 16);
-    if (mmioDescend64(hmmio, &chunk, nullptr, 0) != 0 || chunk.ckid != id ||
-        chunk.qwDataOffset > form.end || chunk.cksize < kHeaderBytes ||
-        chunk.cksize > form.end - chunk.qwDataOffset)
+    if (!HeaderAt(hmmio, ref.offset, &chunk) || chunk.ckid != id || chunk.qwDataOffset > form.end ||
+        chunk.cksize < kHeaderBytes || chunk.cksize > form.end - chunk.qwDataOffset)
         return false;
     std::uint8_t head[kHeaderBytes];
-    if (mmioRead(hmmio, head, kHeaderBytes) != static_cast<std::int32_t>(kHeaderBytes))
-        return false;
+    if (!ReadAt(hmmio, chunk.qwDataOffset, head, kHeaderBytes)) return false;
     const std::uint16_t longs = GetLE16(head);
     const std::uint32_t count = GetLE32(head + 4);
     const FOURCC chunkId = GetLE32(head + 8);
@@ -127,13 +147,13 @@ bool CheckStandardIndex(HMMIO hmmio, const StandardIndexRef& ref, const Form& fo
 // when one is refused.
 bool ReadEntries(HMMIO hmmio, const StandardIndex& ix, const Form& form,
                  AVIINDEXENTRY* out) noexcept {
-    if (!SeekTo(hmmio, ix.entriesAt)) return false;
     std::uint8_t piece[kPiece];
     const std::uint32_t perPiece = kPiece / ix.stride;
     for (std::uint32_t done = 0; done < ix.count;) {
         const std::uint32_t n = std::min(perPiece, ix.count - done);
         const auto bytes = static_cast<std::int32_t>(n * ix.stride);
-        if (mmioRead(hmmio, piece, bytes) != bytes) return false;
+        if (!ReadAt(hmmio, ix.entriesAt + std::uint64_t{done} * ix.stride, piece, bytes))
+            return false;
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint8_t* field = piece + k * ix.stride;
             const std::uint64_t data = ix.base + GetLE32(field); // base <= the file's size
@@ -153,15 +173,17 @@ bool ReadEntries(HMMIO hmmio, const StandardIndex& ix, const Form& form,
 }
 
 // True when the chunk at the first entry (at every entry, with `every`)
-// carries the stream's digits; the entries checked take the id found.
+// carries the stream's digits; the entries checked take the id found. All
+// the entries are read in file order, through the buffer window.
 bool CheckChunkIds(HMMIO hmmio, AVIINDEXENTRY* entries, std::uint32_t count, const Form& form,
                    std::uint16_t prefix, bool every) noexcept {
     const std::uint32_t checked = every ? count : std::min<std::uint32_t>(count, 1);
     for (std::uint32_t i = 0; i < checked; ++i) {
+        const std::uint64_t at = form.header + entries[i].dwChunkOffset;
         std::uint8_t id[4];
-        if (!SeekTo(hmmio, form.header + entries[i].dwChunkOffset) || mmioRead(hmmio, id, 4) != 4 ||
-            GetLE16(id) != prefix)
-            return false;
+        const bool read =
+            every ? SeekTo(hmmio, at) && mmioRead(hmmio, id, 4) == 4 : ReadAt(hmmio, at, id, 4);
+        if (!read || GetLE16(id) != prefix) return false;
         entries[i].ckid = GetLE32(id);
     }
     return true;
@@ -189,13 +211,19 @@ Outcome ReadStandardIndexes(AVIFILEREC* file, const Form& form, std::uint16_t st
     AVIINDEXENTRY* tail = file->lpIndex + file->dwIndexCount;
     std::uint32_t written = 0;
     for (const StandardIndexRef* ref = first; ref != last; ++ref) {
+        AVIINDEXENTRY* entries = tail + written;
         if (!CheckStandardIndex(hmmio, *ref, form, fileSize, &ix) ||
-            !ReadEntries(hmmio, ix, form, tail + written) ||
-            !CheckChunkIds(hmmio, tail + written, ix.count, form, ref->prefix, ref->paletteChanges))
+            !ReadEntries(hmmio, ix, form, entries) ||
+            !CheckChunkIds(hmmio, entries, ix.count, form, ref->prefix, ref->paletteChanges))
             return Outcome::kRefused;
+        const auto before = [](const AVIINDEXENTRY& a, const AVIINDEXENTRY& b) {
+            return a.dwChunkOffset < b.dwChunkOffset;
+        };
+        if (!std::is_sorted(entries, entries + ix.count, before))
+            std::sort(entries, entries + ix.count, before);
         written += ix.count;
     }
-    return IndexTakeSorted(file, written, form.header) ? Outcome::kRead : Outcome::kNoMemory;
+    return IndexTakeAdded(file, written, form.header) ? Outcome::kRead : Outcome::kNoMemory;
 }
 
 Outcome ReadForm(AVIFILEREC* file, const MMCKINFO64& riff, const SuperIndexes& supers,
@@ -205,11 +233,8 @@ Outcome ReadForm(AVIFILEREC* file, const MMCKINFO64& riff, const SuperIndexes& s
     Form form{};
     form.header = riff.qwDataOffset - 8;
     form.end = std::min(riff.qwDataOffset + riff.cksize, fileSize);
-    MMCKINFO64 movi{};
-    movi.fccType = FOURCC_movi;
-    if (!SeekTo(hmmio, riff.qwDataOffset + 4) ||
-        mmioDescend64(hmmio, &movi, &riff, MMIO_FINDLIST) != 0)
-        return Outcome::kRead; // no movie list: nothing to index
+    MMCKINFO64 movi;
+    if (!FindMovieList(hmmio, riff, form.end, &movi)) return Outcome::kRead; // nothing to index
     // The movie list is taken to end with the form.
     if (movi.cksize > form.end - std::min(form.end, movi.qwDataOffset))
         movi.cksize = static_cast<std::uint32_t>(form.end - std::min(form.end, movi.qwDataOffset));
@@ -237,8 +262,8 @@ bool IndexAddLaterForms(AVIFILEREC* file) noexcept {
     const StandardIndexRef* refs = supers.refs.data();
     const StandardIndexRef* refsEnd = refs + supers.refs.size();
     while (at < fileSize) {
-        MMCKINFO64 chunk{};
-        if (!SeekTo(hmmio, at) || mmioDescend64(hmmio, &chunk, nullptr, 0) != 0) break;
+        MMCKINFO64 chunk;
+        if (!HeaderAt(hmmio, at, &chunk)) break;
         const std::uint64_t end = chunk.qwDataOffset + chunk.cksize;
         if (chunk.ckid == FOURCC_RIFF && chunk.fccType == FOURCC_AVIX) {
             while (refs != refsEnd && refs->offset < at)

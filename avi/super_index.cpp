@@ -37,19 +37,41 @@ struct StreamList {
     bool paletteChanges = false;
 };
 
+// The header list's chunks lie far from where the open has read last: each
+// is read on its own (mmioReadAt64), not through the buffer window.
+bool ReadAt(HMMIO hmmio, std::uint64_t offset, void* out, std::int32_t count) noexcept {
+    return mmioReadAt64(hmmio, static_cast<std::int64_t>(offset), out, count) == count;
+}
+
+// The first chunk with `id` (a LIST of `type` when type is not 0) among the
+// children in [begin, end), from `begin` on.
+bool FindChild(HMMIO hmmio, std::uint64_t begin, std::uint64_t end, FOURCC id, FOURCC type,
+               MMCKINFO64* found) noexcept {
+    for (std::uint64_t at = begin; at + 8 <= end; at = ChunkEnd64(*found)) {
+        if (mmioPeek64(hmmio, static_cast<std::int64_t>(at), found) != 0) return false;
+        if (found->ckid == id && (type == 0 || found->fccType == type)) return true;
+    }
+    return false;
+}
+
+std::uint64_t End(const MMCKINFO64& list) noexcept {
+    return list.qwDataOffset + list.cksize;
+}
+
 StreamList ReadStreamList(HMMIO hmmio, const MMCKINFO64& strl) noexcept {
     StreamList list;
     MMCKINFO64 chunk{};
-    while (mmioDescend64(hmmio, &chunk, &strl, 0) == 0) {
-        if (chunk.ckid == FOURCC_strh && chunk.cksize >= 12) {
-            std::uint8_t head[12];
-            if (mmioRead(hmmio, head, 12) == 12)
-                list.paletteChanges = (GetLE32(head + 8) & kPaletteChanges) != 0;
-        } else if (chunk.ckid == FOURCC_indx && !list.hasIndex) {
+    for (std::uint64_t at = strl.qwDataOffset + 4;
+         at + 8 <= End(strl) && mmioPeek64(hmmio, static_cast<std::int64_t>(at), &chunk) == 0;
+         at = ChunkEnd64(chunk)) {
+        std::uint8_t head[12];
+        if (chunk.ckid == FOURCC_strh && chunk.cksize >= 12 &&
+            ReadAt(hmmio, chunk.qwDataOffset, head, 12))
+            list.paletteChanges = (GetLE32(head + 8) & kPaletteChanges) != 0;
+        if (chunk.ckid == FOURCC_indx && !list.hasIndex) {
             list.hasIndex = true;
             list.index = chunk;
         }
-        (void)mmioAscend64(hmmio, &chunk);
     }
     return list;
 }
@@ -61,21 +83,25 @@ bool AddEntries(HMMIO hmmio, const StreamList& list, std::uint16_t stream, std::
     const std::uint16_t prefix = ReadingStreamPrefix(stream);
     const MMCKINFO64& indx = list.index;
     std::uint8_t head[kHeaderBytes];
-    if (indx.cksize < kHeaderBytes ||
-        mmioSeek64(hmmio, static_cast<std::int64_t>(indx.qwDataOffset), MMIO_SEEK_SET) < 0 ||
-        mmioRead(hmmio, head, kHeaderBytes) != static_cast<std::int32_t>(kHeaderBytes))
+    if (indx.cksize < kHeaderBytes || !ReadAt(hmmio, indx.qwDataOffset, head, kHeaderBytes))
         return false;
     const std::uint32_t count = GetLE32(head + 4);
     if (GetLE16(head) != 4 || head[3] != 0 || (GetLE32(head + 8) & 0xFFFF) != prefix ||
         count > (indx.cksize - kHeaderBytes) / kEntryBytes)
         return false;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint8_t entry[kEntryBytes];
-        if (mmioRead(hmmio, entry, kEntryBytes) != static_cast<std::int32_t>(kEntryBytes))
-            return false;
-        const std::uint64_t offset = GetLE64(entry);
-        if (offset >= after && offset < fileSize)
-            refs->push_back({offset, stream, prefix, list.paletteChanges});
+    constexpr std::uint32_t kPerPiece = 512;
+    std::uint8_t piece[kPerPiece * kEntryBytes];
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = std::min(kPerPiece, count - done);
+        const std::uint64_t at =
+            indx.qwDataOffset + kHeaderBytes + std::uint64_t{done} * kEntryBytes;
+        if (!ReadAt(hmmio, at, piece, static_cast<std::int32_t>(n * kEntryBytes))) return false;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint64_t offset = GetLE64(piece + k * kEntryBytes);
+            if (offset >= after && offset < fileSize)
+                refs->push_back({offset, stream, prefix, list.paletteChanges});
+        }
+        done += n;
     }
     return true;
 }
@@ -85,25 +111,22 @@ bool AddEntries(HMMIO hmmio, const StreamList& list, std::uint16_t stream, std::
 bool ReadSuperIndexes(AVIFILEREC* file, std::uint64_t after, SuperIndexes* out) noexcept {
     HMMIO hmmio = file->hmmioFile;
     const auto fileSize = static_cast<std::uint64_t>(mmioFileSize(hmmio));
-    MMCKINFO64 form{};
-    form.qwDataOffset = file->ckRiff.dwDataOffset;
-    form.cksize = file->ckRiff.cksize;
+    const std::uint64_t formEnd = std::uint64_t{file->ckRiff.dwDataOffset} + file->ckRiff.cksize;
     MMCKINFO64 hdrl{};
-    hdrl.fccType = FOURCC_hdrl;
-    if (mmioSeek64(hmmio, std::int64_t{file->ckRiff.dwDataOffset} + 4, MMIO_SEEK_SET) < 0 ||
-        mmioDescend64(hmmio, &hdrl, &form, MMIO_FINDLIST) != 0)
+    if (!FindChild(hmmio, std::uint64_t{file->ckRiff.dwDataOffset} + 4, formEnd, FOURCC_LIST,
+                   FOURCC_hdrl, &hdrl))
         return true;
     bool everyStream = true;
     std::uint16_t streams = 0;
     try {
-        for (; streams < kMaxOdmlStreams; ++streams) {
-            MMCKINFO64 strl{};
-            strl.fccType = FOURCC_strl;
-            if (mmioDescend64(hmmio, &strl, &hdrl, MMIO_FINDLIST) != 0) break;
+        MMCKINFO64 strl{};
+        for (std::uint64_t at = hdrl.qwDataOffset + 4;
+             streams < kMaxOdmlStreams &&
+             FindChild(hmmio, at, End(hdrl), FOURCC_LIST, FOURCC_strl, &strl);
+             at = ChunkEnd64(strl), ++streams) {
             const StreamList list = ReadStreamList(hmmio, strl);
             everyStream = everyStream && list.hasIndex &&
                           AddEntries(hmmio, list, streams, after, fileSize, &out->refs);
-            (void)mmioAscend64(hmmio, &strl);
         }
     } catch (const std::bad_alloc&) {
         return false;

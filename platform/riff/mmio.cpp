@@ -71,6 +71,7 @@ struct MmioFile {
     bool Flush() noexcept;
     bool EnsureWindow() noexcept;
     std::int32_t Read(unsigned char* out, std::int32_t count) noexcept;
+    std::int32_t ReadAt(unsigned char* out, std::int32_t count, std::int64_t at) noexcept;
     std::int32_t Write(const unsigned char* in, std::int32_t count) noexcept;
     bool ExtendTo(std::int64_t end) noexcept;
     bool ReadAll(void* out, std::size_t count) noexcept {
@@ -168,6 +169,20 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
         if (n <= position - start) break; // end of the file
     }
     return static_cast<std::int32_t>(done);
+}
+
+std::int32_t MmioFile::ReadAt(unsigned char* out, std::int32_t count, std::int64_t at) noexcept {
+    if (!canRead || count < 0 || at < 0 || at > kReadLimit) return -1;
+    if (count == 0) return 0;
+    const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
+    if (window && at >= windowStart && at + count <= windowEnd) {
+        std::memcpy(out, window.get() + (at - windowStart), static_cast<std::size_t>(count));
+        return count;
+    }
+    // Bytes of the window that the file does not have yet go there first.
+    if (dirtyEnd > dirtyBegin && at < windowEnd && at + count > windowStart) (void)Flush();
+    const std::int64_t n = PreadFull(*this, out, static_cast<std::size_t>(count), at);
+    return n < 0 ? -1 : static_cast<std::int32_t>(n);
 }
 
 std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexcept {
@@ -298,6 +313,29 @@ std::int32_t mmioRead(HMMIO file, void* buffer, std::int32_t count) noexcept {
     if (file == nullptr) return -1;
     if (count > 0 && buffer == nullptr) return -1;
     return file->Read(static_cast<unsigned char*>(buffer), count);
+}
+
+std::int32_t mmioReadAt64(HMMIO file, std::int64_t offset, void* buffer,
+                          std::int32_t count) noexcept {
+    if (file == nullptr) return -1;
+    if (count > 0 && buffer == nullptr) return -1;
+    return file->ReadAt(static_cast<unsigned char*>(buffer), count, offset);
+}
+
+unsigned mmioPeek64(HMMIO file, std::int64_t offset, MMCKINFO64* ck) noexcept {
+    if (ck == nullptr) return MMIOERR_CHUNKNOTFOUND;
+    unsigned char header[12];
+    const std::int32_t got = mmioReadAt64(file, offset, header, 12);
+    if (got < 8) return MMIOERR_CHUNKNOTFOUND;
+    const FOURCC id = GetLE32(header);
+    const bool isList = id == FOURCC_RIFF || id == FOURCC_LIST;
+    if (isList && got < 12) return MMIOERR_CHUNKNOTFOUND;
+    *ck = MMCKINFO64{};
+    ck->ckid = id;
+    ck->cksize = GetLE32(header + 4);
+    if (isList) ck->fccType = GetLE32(header + 8);
+    ck->qwDataOffset = static_cast<std::uint64_t>(offset) + 8;
+    return 0;
 }
 
 std::int32_t mmioWrite(HMMIO file, const void* buffer, std::int32_t count) noexcept {

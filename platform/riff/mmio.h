@@ -95,6 +95,24 @@ unsigned mmioClose(HMMIO file, unsigned flags) noexcept;
 // something is written beyond them.
 std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept;
 
+// Reads count bytes at offset, leaving the position and the buffer window
+// as they are: from the window when it holds them, else with one read of
+// the file into the buffer. For the scattered small reads of an index,
+// which would each fill the window. The count read, less at the end of the
+// file, or -1.
+[[nodiscard]] std::int32_t mmioReadAt64(HMMIO file, std::int64_t offset, void* buffer,
+                                        std::int32_t count) noexcept;
+
+// The chunk header at offset, read as mmioReadAt64 reads: ckid, cksize,
+// qwDataOffset, and fccType for RIFF and LIST. 0, or MMIOERR_CHUNKNOTFOUND
+// when the file does not hold the whole header there.
+[[nodiscard]] unsigned mmioPeek64(HMMIO file, std::int64_t offset, MMCKINFO64* ck) noexcept;
+
+// Where the next chunk begins: after the data and its fill byte.
+[[nodiscard]] constexpr std::uint64_t ChunkEnd64(const MMCKINFO64& ck) noexcept {
+    return ck.qwDataOffset + ck.cksize + (ck.cksize & 1);
+}
+
 // The 64-bit seek of the reading path: the new position, or -1 when the
 // target is negative, or lies past 2^31 - 1 and past the end of the file
 // (below 2^31 it may pass the end, as with mmioSeek).
