@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "avi_forms.h"
 #include "avi_reader.h"
 #include "json_writer.h"
 #include "tool_error.h"
@@ -35,6 +36,7 @@ struct DisplayChunk {
 struct Report {
     std::string path;
     MainAVIHeader main{};
+    AviForms layout; // the RIFF forms and the OpenDML frame count
     std::vector<StreamReport> streams;
     std::vector<DisplayChunk> display;
 };
@@ -81,6 +83,7 @@ Report Gather(const std::string& path) {
     Report report;
     report.path = path;
     report.main = avi.MainHeader();
+    report.layout = ReadAviForms(path);
     for (const auto& stream : avi.Streams()) {
         StreamReport s;
         s.stream = stream;
@@ -111,6 +114,21 @@ Report Gather(const std::string& path) {
     return report;
 }
 
+// "forms: 2 (AVI  at 0, 1074217446 bytes; AVIX at 1074217446, 184620344 bytes)"
+// and the OpenDML header's frame count, which counts the frames of every form.
+void PrintForms(const AviForms& layout, std::FILE* out) {
+    constexpr std::size_t kListed = 8;
+    std::string list;
+    for (std::size_t i = 0; i < layout.forms.size() && i < kListed; ++i) {
+        const RiffForm& f = layout.forms[i];
+        list += (i == 0 ? "" : "; ") + FourCCText(f.type) + " at " + std::to_string(f.offset) +
+                ", " + std::to_string(f.size) + " bytes" + (f.cut ? " (cut short)" : "");
+    }
+    if (layout.forms.size() > kListed) list += "; ...";
+    std::fprintf(out, "  forms: %zu (%s)\n", layout.forms.size(), list.c_str());
+    if (layout.hasDmlh) std::fprintf(out, "  dmlh: %u frames\n", layout.dmlhFrames);
+}
+
 void PrintText(const Report& r, std::FILE* out) {
     const MainAVIHeader& m = r.main;
     std::fprintf(out, "%s\n", r.path.c_str());
@@ -125,6 +143,7 @@ void PrintText(const Report& r, std::FILE* out) {
     std::fprintf(
         out, "    max bytes/s %u, suggested buffer %u, padding granularity %u, initial frames %u\n",
         m.dwMaxBytesPerSec, m.dwSuggestedBufferSize, m.dwPaddingGranularity, m.dwInitialFrames);
+    PrintForms(r.layout, out);
     for (const auto& s : r.streams) {
         const StreamHeaderFields& h = s.stream.fields;
         const bool video = h.fccType == FourCC("vids");
@@ -208,6 +227,26 @@ void PrintJson(const Report& r, std::FILE* out) {
     j.Key("height");
     j.Uint(m.dwHeight);
     j.EndObject();
+    j.Key("forms");
+    j.BeginArray();
+    for (const RiffForm& f : r.layout.forms) {
+        j.BeginObject();
+        j.Key("type");
+        j.String(FourCCText(f.type));
+        j.Key("offset");
+        j.Uint(f.offset);
+        j.Key("size");
+        j.Uint(f.size);
+        j.Key("cut");
+        j.Bool(f.cut);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.Key("dmlh_total_frames");
+    if (r.layout.hasDmlh)
+        j.Uint(r.layout.dmlhFrames);
+    else
+        j.Null();
     j.Key("streams");
     j.BeginArray();
     for (const auto& s : r.streams) {

@@ -9,7 +9,7 @@ namespace zebavi {
 namespace {
 
 constexpr std::uint32_t kAviifList = 0x1;
-constexpr std::uint64_t kMaxFile = 0x7FFFFFFF; // what the library can open
+constexpr std::uint64_t kMaxFormSize = 0xFFFFFFFF; // a form's size field
 
 std::string Id(const std::uint8_t* p) {
     std::string s;
@@ -61,8 +61,9 @@ class Planner {
             if (sawMovie && movieOpen_) break; // nothing after an open movie list is whole
         }
         if (!sawHeaders) Fail("no header list with a main header: nothing to repair from");
-        // Bytes after a settled form (a second form, RIFF "AVIX") stay as they are.
-        if (!formOpen && kept == formEnd) kept = size_;
+        // After a settled first form: the forms that go on with it.
+        const bool laterForms = !formOpen && kept == formEnd;
+        if (laterForms) kept = SettleLaterForms(formEnd + (SizeAt(0) & 1));
         if (kept < size_)
             plan_.changes.push_back("dropped " + std::to_string(size_ - kept) +
                                     " bytes after offset " + std::to_string(kept) +
@@ -72,11 +73,14 @@ class Planner {
             // The reading side needs a movie list, even an empty one.
             plan_.appended = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'm', 'o', 'v', 'i'};
             plan_.changes.push_back("added an empty movi list");
-        } else if (!hasIndex_ || movieOpen_) {
+        } else if ((!hasIndex_ || movieOpen_) && !laterFormsFound_) {
+            // (idx1 goes at the end of the first form: behind later forms
+            // there is no room, and the reading side walks the movie list.)
             AppendIndex();
         }
         const std::uint64_t total = kept + plan_.appended.size();
-        if (total > kMaxFile) Fail("the repaired file would pass 2 GiB");
+        if ((formOpen || !plan_.appended.empty()) && total - 8 > kMaxFormSize)
+            Fail("the repaired form would pass 4 GiB");
         if (formOpen || !plan_.appended.empty())
             Patch(4, static_cast<std::uint32_t>(total - 8), "RIFF form");
         if (plan_.changes.empty()) plan_.changes.push_back("nothing to repair");
@@ -85,6 +89,39 @@ class Planner {
 
   private:
     std::uint32_t SizeAt(std::uint64_t at) const { return Le32(b_ + at + 4); }
+
+    // The forms after a settled first form (RIFF "AVIX", each a movie
+    // list): the settled ones stay as they are; one left open by a writer
+    // that stopped is settled at its last whole chunk, and what follows it
+    // is dropped. The chunks of these forms get no idx1 entries (idx1
+    // covers the first form). Returns the end of what is kept.
+    std::uint64_t SettleLaterForms(std::uint64_t at) {
+        while (at <= size_ && size_ - at >= 12 && Is(b_ + at, "RIFF")) {
+            laterFormsFound_ = true;
+            const std::uint32_t declared = SizeAt(at);
+            if (declared >= 4 && declared <= size_ - at - 8) {
+                at += 8 + std::uint64_t{declared} + (declared & 1);
+                continue;
+            }
+            const bool movieWasOpen = movieOpen_;
+            indexing_ = false;
+            std::uint64_t end = at + 12;
+            for (std::uint64_t child = end; size_ - child >= 8;) {
+                const std::uint8_t* h = b_ + child;
+                const bool movie = size_ - child >= 12 && Is(h, "LIST") && Is(h + 8, "movi");
+                const std::uint64_t next =
+                    Is(h, "LIST") ? Settle(child, size_, movie) : WholeChunkEnd(child, size_);
+                if (next == 0) break;
+                end = child = next;
+            }
+            indexing_ = true;
+            movieOpen_ = movieWasOpen;
+            if (end - at - 8 > kMaxFormSize) Fail("the repaired form would pass 4 GiB");
+            Patch(at + 4, static_cast<std::uint32_t>(end - at - 8), "RIFF " + Id(b_ + at + 8));
+            return end;
+        }
+        return size_; // bytes after the forms stay as they are
+    }
 
     // End of a list whose size field is settled and inside the limit; for an
     // open one the limit itself.
@@ -130,6 +167,7 @@ class Planner {
         std::uint64_t last = at + 12;
         std::uint64_t child = at + 12;
         const std::size_t recordEntry = entries_.size();
+        std::size_t chunks = 0; // whole chunks inside
         if (record) AddEntry("rec ", kAviifList, at, 0);
         while (child + 8 <= end) {
             const std::uint8_t* h = b_ + child;
@@ -144,17 +182,20 @@ class Planner {
             } else {
                 childEnd = WholeChunkEnd(child, end);
                 if (childEnd != 0 && movie) AddEntry(Id(h), 0, child, SizeAt(child));
+                if (childEnd != 0) ++chunks;
             }
             if (childEnd == 0) break;
             last = child = childEnd;
         }
-        if (record && entries_.size() == recordEntry + 1 && open) {
-            entries_.pop_back(); // a record cut before its first chunk is left out
+        // (Outside the first form nothing is indexed: the whole chunks are counted.)
+        const bool empty = indexing_ ? entries_.size() == recordEntry + 1 : chunks == 0;
+        if (record && empty && open) {
+            if (indexing_) entries_.pop_back(); // a record cut before its first chunk is left out
             return 0;
         }
         if (open) {
             Patch(at + 4, static_cast<std::uint32_t>(last - at - 8), "LIST " + Id(b_ + at + 8));
-            if (record)
+            if (record && indexing_)
                 SetLe32(&entries_[recordEntry].bytes[12],
                         static_cast<std::uint32_t>(last - at - 12));
         }
@@ -167,6 +208,7 @@ class Planner {
 
     void AddEntry(const std::string& id, std::uint32_t flags, std::uint64_t at,
                   std::uint32_t length) {
+        if (!indexing_) return;
         Entry e{};
         for (int i = 0; i < 4; ++i)
             e.bytes[i] = static_cast<std::uint8_t>(id[static_cast<std::size_t>(i)]);
@@ -199,6 +241,8 @@ class Planner {
     std::uint64_t movieAt_ = 0;
     bool movieOpen_ = false;
     bool hasIndex_ = false;
+    bool indexing_ = true; // the first form's movie chunks get idx1 entries
+    bool laterFormsFound_ = false;
 };
 
 } // namespace

@@ -6,7 +6,9 @@
 // its last chunk may be cut short, and it has no idx1. The repair walks what
 // is there, settles every open list at the end of its last whole chunk,
 // drops what follows the last whole chunk, and appends an idx1 for the
-// movie chunks (and an empty movie list when there was none).
+// movie chunks (and an empty movie list when there was none). A file that
+// goes on in RIFF "AVIX" forms has its last form settled the same way; the
+// forms before it, and the first form, were settled by the writer.
 //
 //   a list is open   when its size field is 0 or reaches past its parent
 //   a chunk is whole when its header, its data and its fill byte are present
