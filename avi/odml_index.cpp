@@ -38,9 +38,10 @@
 //     digits, the shape above, room for its entries and a dwChunkId of the
 //     stream, and overlaps no other standard index;
 //   - the chunk of every entry lies inside the form's movie list;
-//   - the chunk at its first entry carries the stream's digits; for a stream
-//     with palette changes, whose "xxpc" chunks share the index of its
-//     frames, every entry's does, and the ids are taken from the file.
+//   - the chunk at its first entry (in file order) carries the stream's
+//     digits; for a stream with palette changes, whose "xxpc" chunks share
+//     the index of its frames, every entry's does, and the ids are taken
+//     from the file.
 // Otherwise the form's movie list is walked, as the first form's is when
 // there is no idx1. Either way each stream's chunks of the form are appended
 // in file order (a standard index lists them so; one that does not is put in
@@ -173,16 +174,20 @@ bool ReadEntries(HMMIO hmmio, const StandardIndex& ix, const Form& form,
 }
 
 // True when the chunk at the first entry (at every entry, with `every`)
-// carries the stream's digits; the entries checked take the id found. All
-// the entries are read in file order, through the buffer window.
+// carries the stream's digits; the entries checked take the id found. Chunks
+// close together are read through the buffer window, one far from the one
+// before on its own.
 bool CheckChunkIds(HMMIO hmmio, AVIINDEXENTRY* entries, std::uint32_t count, const Form& form,
                    std::uint16_t prefix, bool every) noexcept {
+    constexpr std::uint32_t kNear = 64 * 1024;
     const std::uint32_t checked = every ? count : std::min<std::uint32_t>(count, 1);
     for (std::uint32_t i = 0; i < checked; ++i) {
         const std::uint64_t at = form.header + entries[i].dwChunkOffset;
+        const bool near = i > 0 && entries[i].dwChunkOffset >= entries[i - 1].dwChunkOffset &&
+                          entries[i].dwChunkOffset - entries[i - 1].dwChunkOffset < kNear;
         std::uint8_t id[4];
         const bool read =
-            every ? SeekTo(hmmio, at) && mmioRead(hmmio, id, 4) == 4 : ReadAt(hmmio, at, id, 4);
+            near ? SeekTo(hmmio, at) && mmioRead(hmmio, id, 4) == 4 : ReadAt(hmmio, at, id, 4);
         if (!read || GetLE16(id) != prefix) return false;
         entries[i].ckid = GetLE32(id);
     }
@@ -213,14 +218,15 @@ Outcome ReadStandardIndexes(AVIFILEREC* file, const Form& form, std::uint16_t st
     for (const StandardIndexRef* ref = first; ref != last; ++ref) {
         AVIINDEXENTRY* entries = tail + written;
         if (!CheckStandardIndex(hmmio, *ref, form, fileSize, &ix) ||
-            !ReadEntries(hmmio, ix, form, entries) ||
-            !CheckChunkIds(hmmio, entries, ix.count, form, ref->prefix, ref->paletteChanges))
+            !ReadEntries(hmmio, ix, form, entries))
             return Outcome::kRefused;
         const auto before = [](const AVIINDEXENTRY& a, const AVIINDEXENTRY& b) {
             return a.dwChunkOffset < b.dwChunkOffset;
         };
         if (!std::is_sorted(entries, entries + ix.count, before))
             std::sort(entries, entries + ix.count, before);
+        if (!CheckChunkIds(hmmio, entries, ix.count, form, ref->prefix, ref->paletteChanges))
+            return Outcome::kRefused;
         written += ix.count;
     }
     return IndexTakeAdded(file, written, form.header) ? Outcome::kRead : Outcome::kNoMemory;

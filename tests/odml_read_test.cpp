@@ -285,6 +285,7 @@ class OdmlPast4GiB : public OdmlRead, public ::testing::WithParamInterface<bool>
              {"01wb", Pattern(9, 120)}},
             {{"00dc", Pattern(16, 4)},
              {"JUNK", {}, true, 0x40000000u},
+             {"00pc", Pattern(8, 90), false}, // stream 0's entries are all read at open
              {"00dc", Pattern(16, 5)},
              {"01wb", Pattern(7, 130)}},
         };
@@ -297,7 +298,7 @@ TEST_P(OdmlPast4GiB, ChunksReadWhereverTheyLie) {
     const OdmlLayout layout = Layout(GetParam());
     const OdmlFile built = BuildOdml(layout);
     ASSERT_LT(built.chunks[2][0], std::uint64_t{1} << 32);
-    ASSERT_GT(built.chunks[2][2], std::uint64_t{1} << 32);
+    ASSERT_GT(built.chunks[2][3], std::uint64_t{1} << 32);
     ASSERT_TRUE(built.bytes.WriteTo(path_));
     if (!KeptSparse(path_)) GTEST_SKIP() << "the file system does not keep holes";
 
@@ -307,14 +308,14 @@ TEST_P(OdmlPast4GiB, ChunksReadWhereverTheyLie) {
     std::vector<std::uint32_t> flags;
     EXPECT_EQ(ReadStream(file, 0, &flags), Expected(layout, "00"));
     EXPECT_EQ(ReadStream(file, 1), Expected(layout, "01"));
-    ASSERT_EQ(flags.size(), 5u);
-    EXPECT_EQ(flags[4], GetParam() ? AVIIF_KEYFRAME : 0u); // from ix00, or walked
+    ASSERT_EQ(flags.size(), 6u);
+    EXPECT_EQ(flags[5], GetParam() ? AVIIF_KEYFRAME : 0u); // from ix00, or walked
 
     // AVIGETCHUNK leaves the position past 4 GiB; AVIGETSOUND puts it back there.
     std::uint8_t frame[16];
-    ASSERT_EQ(AVIGETCHUNK(file, 0, 4, frame, 8), AVI_READ_OK);
+    ASSERT_EQ(AVIGETCHUNK(file, 0, 5, frame, 8), AVI_READ_OK);
     const std::int64_t position = mmioSeek64(file->hmmioFile, 0, MMIO_SEEK_CUR);
-    EXPECT_EQ(position, static_cast<std::int64_t>(built.chunks[2][2] + 16));
+    EXPECT_EQ(position, static_cast<std::int64_t>(built.chunks[2][3] + 16));
     std::uint8_t sound[7];
     ASSERT_EQ(AVIGETSOUND(file, 3, 2, AVI_KIND('w', 'b'), sound, 7), AVI_WRITE_OK);
     EXPECT_EQ(ByteVector(sound, sound + 7), Pattern(7, 130).data);
