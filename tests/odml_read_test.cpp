@@ -14,9 +14,12 @@
 #include <zebavi40.h>
 
 #include "avi/file_record.h"
+#include "platform/base/global_memory.h"
+#include "platform/base/memory_test_hooks.h"
 #include "platform/riff/mmio.h"
 #include "support/avi_builder.h"
 #include "support/odml_builder.h"
+#include "support/read_walk.h"
 
 namespace zebavi::test {
 
@@ -111,6 +114,10 @@ struct Damage {
     bool form1FromIndexes; // else walked; so is form 2 unless said
     bool form2FromIndexes;
 };
+
+void PrintTo(const Damage& damage, std::ostream* out) {
+    *out << damage.name;
+}
 
 const Damage kDamages[] = {
     {"intact", nullptr, nullptr, true, true},
@@ -267,6 +274,33 @@ TEST_F(OdmlRead, FormCutByTheEndOfTheFile) {
     frames = Expected(layout, "00");
     frames.resize(5);
     EXPECT_EQ(ReadStream(file, 0), frames);
+}
+
+// Memory that runs out at each block the open asks for: the open fails, or
+// what it found reads as the file's chunks (a walk leaves out an entry it
+// cannot hold); every block is given back either way.
+TEST_F(OdmlRead, MemoryRunningOutAtEachBlock) {
+    for (int variant = 0; variant < 3; ++variant) {
+        OdmlLayout layout = SmallOdmlLayout();
+        layout.standardIndexes = variant != 1;
+        layout.idx1 = variant != 2;
+        const Bytes bytes = BuildOdml(layout).bytes.Flat();
+        WriteFile(path_, bytes);
+        bool opened = false;
+        for (long successes = 0; !opened; ++successes) {
+            ASSERT_LT(successes, 100) << "variant " << variant;
+            const std::size_t blocks = GlobalBlockCount();
+            GlobalSetFailAfter(successes);
+            const ReadWalk walk = WalkFile(path_.c_str(), bytes.bytes(), bytes.size());
+            GlobalSetFailAfter(-1);
+            EXPECT_EQ(walk.fault, "") << "variant " << variant << ", " << successes;
+            EXPECT_EQ(GlobalBlockCount(), blocks) << "variant " << variant << ", " << successes;
+            opened = walk.opened && walk.chunks == 12;
+            if (successes <= 1) {
+                EXPECT_FALSE(opened) << "the record and the index";
+            }
+        }
+    }
 }
 
 // Chunks past 4 GiB, in a sparse file of 5 GiB that takes a few blocks of

@@ -447,8 +447,19 @@ unsigned Descend(MmioFile* file, std::int64_t end, std::int64_t limit, FOURCC wa
     }
 }
 
-FOURCC Wanted(FOURCC ckid, FOURCC fccType, unsigned flags) noexcept {
-    return (flags & (MMIO_FINDRIFF | MMIO_FINDLIST)) ? fccType : ckid;
+// What a descent searches for in the record, and what it fills in there.
+template <typename Record>
+unsigned DescendInto(MmioFile* file, Record* ck, std::int64_t end, std::int64_t limit,
+                     unsigned flags, std::int64_t* dataOffset) noexcept {
+    const FOURCC wanted = (flags & (MMIO_FINDRIFF | MMIO_FINDLIST)) ? ck->fccType : ck->ckid;
+    FoundChunk found;
+    const unsigned result = Descend(file, end, limit, wanted, flags, &found);
+    if (result != 0) return result;
+    ck->ckid = found.ckid;
+    ck->cksize = found.cksize;
+    if (found.isList) ck->fccType = found.fccType;
+    *dataOffset = found.dataOffset;
+    return 0;
 }
 
 } // namespace
@@ -457,14 +468,10 @@ unsigned mmioDescend(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent, unsigned 
     if (file == nullptr || ck == nullptr) return MMIOERR_CHUNKNOTFOUND;
     const std::int64_t end =
         parent != nullptr ? std::int64_t{parent->dwDataOffset} + parent->cksize : kLimit;
-    FoundChunk found;
-    const unsigned result =
-        Descend(file, end, kLimit, Wanted(ck->ckid, ck->fccType, flags), flags, &found);
+    std::int64_t dataOffset = 0;
+    const unsigned result = DescendInto(file, ck, end, kLimit, flags, &dataOffset);
     if (result != 0) return result;
-    ck->ckid = found.ckid;
-    ck->cksize = found.cksize;
-    if (found.isList) ck->fccType = found.fccType;
-    ck->dwDataOffset = static_cast<std::uint32_t>(found.dataOffset);
+    ck->dwDataOffset = static_cast<std::uint32_t>(dataOffset);
     ck->dwFlags = 0;
     return 0;
 }
@@ -475,14 +482,10 @@ unsigned mmioDescend64(HMMIO file, MMCKINFO64* ck, const MMCKINFO64* parent,
     std::int64_t end = kReadLimit;
     if (parent != nullptr && parent->qwDataOffset < static_cast<std::uint64_t>(kReadLimit))
         end = static_cast<std::int64_t>(parent->qwDataOffset) + parent->cksize;
-    FoundChunk found;
-    const unsigned result =
-        Descend(file, end, kReadLimit, Wanted(ck->ckid, ck->fccType, flags), flags, &found);
+    std::int64_t dataOffset = 0;
+    const unsigned result = DescendInto(file, ck, end, kReadLimit, flags, &dataOffset);
     if (result != 0) return result;
-    ck->ckid = found.ckid;
-    ck->cksize = found.cksize;
-    if (found.isList) ck->fccType = found.fccType;
-    ck->qwDataOffset = static_cast<std::uint64_t>(found.dataOffset);
+    ck->qwDataOffset = static_cast<std::uint64_t>(dataOffset);
     return 0;
 }
 
