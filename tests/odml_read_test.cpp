@@ -6,9 +6,9 @@
 // the file holds, as a walk of its movie lists finds them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <zebavi40.h>
@@ -333,8 +333,7 @@ TEST_P(OdmlPast4GiB, ChunksReadWhereverTheyLie) {
     const OdmlFile built = BuildOdml(layout);
     ASSERT_LT(built.chunks[2][0], std::uint64_t{1} << 32);
     ASSERT_GT(built.chunks[2][3], std::uint64_t{1} << 32);
-    ASSERT_TRUE(built.bytes.WriteTo(path_));
-    if (!KeptSparse(path_)) GTEST_SKIP() << "the file system does not keep holes";
+    if (!built.bytes.WriteSparse(path_)) GTEST_SKIP() << "the file system does not keep holes";
 
     MainAVIHeader header{};
     AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READWRITE, &header, sizeof header);
@@ -359,7 +358,7 @@ TEST_P(OdmlPast4GiB, ChunksReadWhereverTheyLie) {
     EXPECT_EQ(AVIUPDATESOUND(file, 3, 2, AVI_KIND('w', 'b'), update, 7), AVI_WRITE_FAILED);
     EXPECT_EQ(AVIUPDATESOUND(file, 0, 2, AVI_KIND('w', 'b'), update, 7), AVI_WRITE_OK);
     AVICLOSE(file);
-    ::unlink(path_.c_str());
+    std::remove(path_.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sparse, OdmlPast4GiB, ::testing::Bool(),

@@ -32,8 +32,7 @@ TEST(RiffWidePositions, SeekDescendAscendAndReadPast4GiB) {
     b.Append(Bytes().FourCC("far ").U32(5).Append(Bytes::Text("vwxyz")).U8(0));
     TempDir dir;
     const std::string path = dir.File("wide.riff");
-    ASSERT_TRUE(b.WriteTo(path));
-    if (!KeptSparse(path)) GTEST_SKIP() << "the file system does not keep holes";
+    if (!b.WriteSparse(path)) GTEST_SKIP() << "the file system does not keep holes";
     HMMIO file = mmioOpen(path.c_str(), nullptr, MMIO_READWRITE);
     ASSERT_NE(file, nullptr);
     const auto size = static_cast<std::int64_t>(b.size());

@@ -1,10 +1,12 @@
 #include "support/sparse_bytes.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace zebavi::test {
 
@@ -43,7 +45,11 @@ Bytes SparseBytes::Flat() const {
     return flat;
 }
 
-bool SparseBytes::WriteTo(const std::string& path) const {
+bool SparseBytes::WriteSparse(const std::string& path) const {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = true;
@@ -51,12 +57,10 @@ bool SparseBytes::WriteTo(const std::string& path) const {
         ok = ok && ::pwrite(fd, bytes.bytes(), bytes.size(), static_cast<off_t>(at)) ==
                        static_cast<ssize_t>(bytes.size());
     ok = ok && ::ftruncate(fd, static_cast<off_t>(size_)) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
-bool KeptSparse(const std::string& path) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && status.st_blocks * 512 < (64 << 20);
+    ok = ok && ::fstat(fd, &status) == 0 && status.st_blocks * 512 < (64 << 20);
+    return ::close(fd) == 0 && ok;
+#endif
 }
 
 } // namespace zebavi::test

@@ -20,15 +20,14 @@ class SparseBytes {
     void PatchU64(std::uint64_t at, std::uint64_t value);
     // The whole content; for files without large holes.
     Bytes Flat() const;
-    // Writes the file, leaving the holes unwritten; false on failure.
-    bool WriteTo(const std::string& path) const;
+    // Writes the file, leaving the holes unwritten; false when it cannot be
+    // written so, or when it takes 64 MiB of disk or more (the file system
+    // does not keep holes). POSIX only: false elsewhere.
+    bool WriteSparse(const std::string& path) const;
 
   private:
     std::vector<std::pair<std::uint64_t, Bytes>> pieces_;
     std::uint64_t size_ = 0;
 };
-
-// True when the file at path takes less than 64 MiB of disk: its holes are kept.
-bool KeptSparse(const std::string& path);
 
 } // namespace zebavi::test
