@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace zebavi {
+namespace zebavi::tool {
 
 struct RiffForm {
     std::uint32_t type = 0; // the four characters, first in the low byte
@@ -36,4 +36,4 @@ struct AviForms {
 // Throws ToolError naming the file when it cannot be read.
 [[nodiscard]] AviForms ReadAviForms(const std::string& path);
 
-} // namespace zebavi
+} // namespace zebavi::tool
