@@ -60,6 +60,44 @@ TEST_F(ToolOdml, InfoReportsTheFormsAndTheOpenDmlFrameCount) {
         << cutText.out;
 }
 
+// A file of one form without an OpenDML header: no dmlh line, and null. One
+// of ten forms: the text lists the first eight, the JSON all ten.
+TEST_F(ToolOdml, InfoListsEightFormsAndGivesNullWithoutAnOpenDmlHeader) {
+    const Bytes strl =
+        List("strl", {Chunk("strh", StreamHeader("vids")), Chunk("strf", Pattern(40))});
+    const Bytes one = Riff("AVI ", {List("hdrl", {Chunk("avih", MainHeader(0, 0, 1)), strl}),
+                                    List("movi", {}), Chunk("idx1", {})});
+    const std::string size = std::to_string(one.size());
+    WriteFile(path_, one);
+    const ToolRun plain = RunZebavi({"info", path_});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("\n  forms: 1 (AVI  at 0, " + size + " bytes)\n  stream 0:"),
+              std::string::npos)
+        << plain.out;
+    const ToolRun plainJson = RunZebavi({"info", path_, "--json"});
+    EXPECT_NE(plainJson.out.find(R"("forms":[{"type":"AVI ","offset":0,"size":)" + size +
+                                 R"(,"cut":false}],"dmlh_total_frames":null,"streams":[)"),
+              std::string::npos)
+        << plainJson.out;
+
+    OdmlLayout ten;
+    for (int form = 0; form < 10; ++form)
+        ten.forms.push_back({{"00dc", Pattern(16, static_cast<std::uint8_t>(form))}});
+    const OdmlFile built = BuildOdml(ten);
+    WriteFile(path_, built.bytes.Flat());
+    const ToolRun text = RunZebavi({"info", path_});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string eighth = "AVIX at " + std::to_string(built.forms[7]) + ", " +
+                               std::to_string(built.forms[8] - built.forms[7]) + " bytes; ...)\n";
+    EXPECT_NE(text.out.find("  forms: 10 (AVI  at 0, "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(eighth), std::string::npos) << text.out;
+    const ToolRun json = RunZebavi({"info", path_, "--json"});
+    const std::string tenth = "{\"type\":\"AVIX\",\"offset\":" + std::to_string(built.forms[9]) +
+                              ",\"size\":" + std::to_string(built.bytes.size() - built.forms[9]) +
+                              ",\"cut\":false}],\"dmlh_total_frames\":0,";
+    EXPECT_NE(json.out.find(tenth), std::string::npos) << json.out;
+}
+
 // Frames of every form, each with the colour table as the palette change in
 // the second form leaves it; the sound of every form joined.
 TEST_F(ToolOdml, FramesAndAudioReadEveryForm) {
