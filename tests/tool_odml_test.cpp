@@ -136,7 +136,9 @@ TEST_F(ToolOdml, FramesAndAudioReadEveryForm) {
 
 // The file cut at every byte of its last form, with that form's sizes left
 // open as a writer leaves them (0xFFFFFFFF): the repaired file reads every
-// chunk that lies whole before the cut.
+// chunk whose data lies whole before the cut (a missing fill byte is
+// added), its last form and movie list end where the file ends, and a
+// second repair finds nothing to do.
 TEST_F(ToolOdml, RepairSettlesAnOpenLastForm) {
     Bytes open = built_.bytes.Flat();
     for (std::uint64_t field : {built_.forms[2] + 4, built_.movies[2] + 4})
@@ -149,16 +151,21 @@ TEST_F(ToolOdml, RepairSettlesAnOpenLastForm) {
         WriteFile(cut, copy);
         const ToolRun run = RunZebavi({"repair", cut, "-o", repaired});
         ASSERT_EQ(run.status, 0) << length << ": " << run.err;
+        const Bytes settled = ReadFile(repaired);
+        EXPECT_EQ(settled.size() % 2, 0u) << length;
+        for (std::uint64_t list : {built_.forms[2], built_.movies[2]})
+            EXPECT_EQ(list + 8 + settled.U32At(list + 4), settled.size()) << length;
+        const ToolRun again = RunZebavi({"repair", repaired});
+        EXPECT_NE(again.out.find("nothing to repair"), std::string::npos) << length << again.out;
         std::size_t frames = 0, sounds = 0; // of the layout, whole in the copy
         for (int form = 0; form < 3; ++form)
             for (std::size_t i = 0; i < layout_.forms[form].size(); ++i) {
                 const OdmlChunk& c = layout_.forms[form][i];
-                const std::size_t size = c.data.size();
-                if (built_.chunks[form][i] + 8 + size + (size & 1) > length) continue;
+                if (built_.chunks[form][i] + 8 + c.data.size() > length) continue;
                 if (c.id.compare(0, 2, "00") == 0) ++frames;
                 if (c.id.compare(0, 2, "01") == 0) ++sounds;
             }
-        OpenedAvi file(repaired, ReadFile(repaired));
+        OpenedAvi file(repaired, settled);
         ASSERT_TRUE(file) << length;
         std::size_t read[2] = {0, 0};
         for (std::uint16_t stream = 0; stream < 2; ++stream) {
