@@ -10,7 +10,8 @@
 //   4       4     cksize
 //   8       ...   data; one fill byte after odd data
 //
-// The index gives the absolute offset of the header (offset 0 above).
+// The index gives the absolute offset of the header (offset 0 above), which
+// for a chunk of a later form may lie past 4 GiB.
 #include "avi/entry_points.h"
 #include "avi/index.h"
 #include "avi/position_guard.h"
@@ -27,13 +28,15 @@ namespace {
 bool FindSoundChunk(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,
                     std::int32_t count) noexcept {
     const FOURCC id = WritingChunkId(stream, kind);
-    const std::int32_t offset = IndexFindById(file, n, id);
+    const std::int64_t offset = IndexLocateById(file, n, id);
     if (offset <= 0) return false;
     HMMIO hmmio = file->hmmioFile;
-    (void)mmioSeek(hmmio, offset, MMIO_SEEK_SET);
-    MMCKINFO chunk{};
+    // Past 2^31 - 1 the seek fails beyond the end of the file, and then
+    // nothing is searched.
+    if (mmioSeek64(hmmio, offset, MMIO_SEEK_SET) < 0) return false;
+    MMCKINFO64 chunk{};
     chunk.ckid = id;
-    if (mmioDescend(hmmio, &chunk, nullptr, MMIO_FINDCHUNK) != 0) return false;
+    if (mmioDescend64(hmmio, &chunk, nullptr, MMIO_FINDCHUNK) != 0) return false;
     // A negative count would pass against a size of 0xFFFFFFFF and then match
     // the -1 of a failed transfer.
     return count >= 0 && static_cast<std::uint32_t>(count) <= chunk.cksize;
@@ -49,18 +52,18 @@ bool GetChunkInfo(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, std::i
 ReadOutcome GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, void* buffer,
                      std::int32_t count) noexcept {
     std::uint16_t kind = 0;
-    std::uint32_t offset = 0;
+    std::uint64_t offset = 0;
     if (IsBeingWritten(file) ||
-        !IndexFindByStream(file, stream, n, nullptr, nullptr, &kind, &offset))
+        !IndexLocateByStream(file, stream, n, nullptr, nullptr, &kind, &offset))
         return ReadOutcome::kNotFound;
     const FOURCC expected = ReadingStreamPrefix(stream) | (static_cast<FOURCC>(kind) << 16);
 
     HMMIO hmmio = file->hmmioFile;
-    // An offset past 2^31 - 1 turns negative here, and the seek refuses it.
-    if (mmioSeek(hmmio, static_cast<std::int32_t>(offset), MMIO_SEEK_SET) < 0)
+    // An offset past 2^31 - 1 is reached inside the file only.
+    if (mmioSeek64(hmmio, static_cast<std::int64_t>(offset), MMIO_SEEK_SET) < 0)
         return ReadOutcome::kNotFound;
-    MMCKINFO chunk{};
-    if (mmioDescend(hmmio, &chunk, nullptr, 0) != 0 || chunk.ckid != expected)
+    MMCKINFO64 chunk{};
+    if (mmioDescend64(hmmio, &chunk, nullptr, 0) != 0 || chunk.ckid != expected)
         return ReadOutcome::kMismatch;
     // The chunk's size does not limit the read: a larger count reads on.
     return ReadExactly(hmmio, buffer, count) ? ReadOutcome::kOk : ReadOutcome::kShort;

@@ -1,5 +1,6 @@
 // The chunk index: create, append, load from idx1, rebuild from the movie
-// list, write as idx1, and the two lookups. Entry layout: index.h.
+// list (index_walk.cpp), write as idx1, and the two lookups. Entry layout:
+// index.h.
 #include "avi/index.h"
 
 #include <new>
@@ -7,6 +8,7 @@
 #include <zebavi40.h>
 
 #include "avi/index_lookup.h"
+#include "avi/index_offsets.h"
 #include "platform/base/locked_block.h"
 
 namespace zebavi::avi {
@@ -14,8 +16,7 @@ namespace zebavi::avi {
 namespace {
 
 constexpr std::uint32_t kEntrySize = sizeof(AVIINDEXENTRY);
-// The largest capacity whose block size still fits in 32 bits.
-constexpr std::uint32_t kMaxCapacity = 0xFFFFFFFFu / kEntrySize;
+constexpr std::uint32_t kMaxCapacity = kMaxIndexEntries;
 // mmioRead and mmioWrite take a signed 32-bit count: larger moves go in pieces.
 constexpr std::uint32_t kMaxTransfer = 0x40000000u;
 
@@ -40,22 +41,21 @@ bool Transfer(HMMIO hmmio, unsigned char* bytes, std::uint32_t size, bool write)
 
 // Bytes from the current position to the end of the file; -1 when unknown.
 std::int64_t BytesLeft(HMMIO hmmio) noexcept {
-    const std::int32_t here = mmioSeek(hmmio, 0, MMIO_SEEK_CUR);
-    const std::int32_t end = mmioSeek(hmmio, 0, MMIO_SEEK_END);
-    if (here < 0 || end < 0 || mmioSeek(hmmio, here, MMIO_SEEK_SET) != here) return -1;
-    return std::int64_t{end} - here;
+    const std::int64_t here = mmioSeek64(hmmio, 0, MMIO_SEEK_CUR);
+    const std::int64_t end = mmioFileSize(hmmio);
+    if (here < 0 || end < 0) return -1;
+    return end - here;
 }
 
 // True when a chunk with the entry's id (for a record: a LIST of its type)
 // begins at the absolute offset.
 bool EntryStandsAt(HMMIO hmmio, const AVIINDEXENTRY& entry, std::uint64_t offset) noexcept {
-    if (offset > 0x7FFFFFFF ||
-        mmioSeek(hmmio, static_cast<std::int32_t>(offset), MMIO_SEEK_SET) < 0)
-        return false;
     unsigned char header[12];
     const bool isList = (entry.dwFlags & AVIIF_LIST) != 0;
     const std::int32_t length = isList ? 12 : 4;
-    if (mmioRead(hmmio, header, length) != length) return false;
+    // A read that leaves the position and the buffer window where they are.
+    if (mmioReadAt64(hmmio, static_cast<std::int64_t>(offset), header, length) != length)
+        return false;
     return isList ? GetLE32(header) == FOURCC_LIST && GetLE32(header + 8) == entry.ckid
                   : GetLE32(header) == entry.ckid;
 }
@@ -74,6 +74,29 @@ std::uint32_t OffsetBase(HMMIO hmmio, const AVIINDEXENTRY* entries, std::uint32_
     return EntryStandsAt(hmmio, first, first.dwChunkOffset) ? 0 : moviOffset;
 }
 
+// Resizes the block to `capacity` entries. On failure the index keeps its
+// old block (locked again at whatever address it now has) and capacity.
+bool Grow(AVIFILEREC* file, std::uint32_t capacity) noexcept {
+    MemUnlock(file->hIndex);
+    const HGLOBAL grown = MemReAlloc(file->hIndex, capacity * kEntrySize);
+    if (grown != 0) file->hIndex = grown;
+    file->lpIndex = static_cast<AVIINDEXENTRY*>(MemLock(file->hIndex));
+    if (grown == 0 || file->lpIndex == nullptr) return false;
+    file->dwIndexCapacity = capacity;
+    return true;
+}
+
+// Keeps the high 32 bits of the offset of entry `position`, the next one.
+bool NoteHigh(AVIFILEREC* file, std::uint32_t position, std::uint64_t offset) noexcept {
+    const auto high = static_cast<std::uint32_t>(offset >> 32);
+    if (file->pOffsets == nullptr) {
+        if (high == 0) return true;
+        file->pOffsets = new (std::nothrow) IndexOffsets();
+        if (file->pOffsets == nullptr) return false;
+    }
+    return file->pOffsets->Note(position, high);
+}
+
 } // namespace
 
 bool IndexCreate(AVIFILEREC* file) noexcept {
@@ -87,24 +110,46 @@ bool IndexCreate(AVIFILEREC* file) noexcept {
 }
 
 bool IndexAppend(AVIFILEREC* file, const MMCKINFO* chunk, std::uint32_t flags) noexcept {
+    const FOURCC id = (flags & 1) ? chunk->fccType : chunk->ckid;
+    // The header offset in 32 bits, as the entry has always held it.
+    const std::uint32_t offset = chunk->dwDataOffset - 8;
+    return IndexAppendAt(file, id, flags, offset, chunk->cksize);
+}
+
+bool IndexAppendAt(AVIFILEREC* file, FOURCC id, std::uint32_t flags, std::uint64_t offset,
+                   std::uint32_t length) noexcept {
     if (file->hIndex == 0) return false;
     if (file->dwIndexCount >= file->dwIndexCapacity) {
         if (file->dwIndexCapacity > kMaxCapacity - kIndexGrowth) return false;
-        const std::uint32_t capacity = file->dwIndexCapacity + kIndexGrowth;
-        MemUnlock(file->hIndex);
-        const HGLOBAL grown = MemReAlloc(file->hIndex, capacity * kEntrySize);
-        if (grown != 0) file->hIndex = grown;
-        file->lpIndex = static_cast<AVIINDEXENTRY*>(MemLock(file->hIndex));
-        if (grown == 0 || file->lpIndex == nullptr) return false;
-        file->dwIndexCapacity = capacity;
+        if (!Grow(file, file->dwIndexCapacity + kIndexGrowth)) return false;
     }
+    if (!NoteHigh(file, file->dwIndexCount, offset)) return false;
     AVIINDEXENTRY& entry = file->lpIndex[file->dwIndexCount];
-    entry.ckid = (flags & 1) ? chunk->fccType : chunk->ckid;
-    entry.dwChunkLength = chunk->cksize;
-    entry.dwChunkOffset = chunk->dwDataOffset - 8;
+    entry.ckid = id;
+    entry.dwChunkLength = length;
+    entry.dwChunkOffset = static_cast<std::uint32_t>(offset);
     entry.dwFlags = flags;
     if (file->pLookup != nullptr) file->pLookup->Appended(entry, file->dwIndexCount);
     ++file->dwIndexCount;
+    return true;
+}
+
+bool IndexReserve(AVIFILEREC* file, std::uint32_t extra) noexcept {
+    if (file->hIndex == 0 || extra > kMaxCapacity - file->dwIndexCount) return false;
+    const std::uint32_t needed = file->dwIndexCount + extra;
+    return needed <= file->dwIndexCapacity || Grow(file, needed);
+}
+
+bool IndexTakeAdded(AVIFILEREC* file, std::uint32_t added, std::uint64_t base) noexcept {
+    AVIINDEXENTRY* first = file->lpIndex + file->dwIndexCount;
+    for (std::uint32_t i = 0; i < added; ++i) {
+        const std::uint32_t position = file->dwIndexCount;
+        const std::uint64_t offset = base + first[i].dwChunkOffset;
+        if (!NoteHigh(file, position, offset)) return false;
+        first[i].dwChunkOffset = static_cast<std::uint32_t>(offset);
+        if (file->pLookup != nullptr) file->pLookup->Appended(first[i], position);
+        ++file->dwIndexCount;
+    }
     return true;
 }
 
@@ -129,37 +174,6 @@ bool IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept {
     file->dwIndexCount = count;
     file->dwIndexCapacity = count;
     return true;
-}
-
-bool IndexRebuild(AVIFILEREC* file) noexcept {
-    if (!IndexCreate(file)) return false;
-    HMMIO hmmio = file->hmmioFile;
-    mmioSeek(hmmio, static_cast<std::int32_t>(file->ckRiff.dwDataOffset + 4), MMIO_SEEK_SET);
-    file->ckList.fccType = FOURCC_movi;
-    if (mmioDescend(hmmio, &file->ckList, &file->ckRiff, MMIO_FINDLIST) != 0) return false;
-
-    MMCKINFO chunk{};
-    MMCKINFO record{};
-    bool inRecord = false;
-    for (;;) {
-        if (mmioDescend(hmmio, &chunk, inRecord ? &record : &file->ckList, 0) != 0) {
-            if (!inRecord) return true; // end of the movie list
-            (void)mmioAscend(hmmio, &record, 0);
-            inRecord = false;
-            continue;
-        }
-        if (chunk.ckid == FOURCC_LIST && chunk.fccType == FOURCC_rec) {
-            if (inRecord) return false; // a record inside a record
-            inRecord = true;
-            MemCopy(&record, &chunk, sizeof(MMCKINFO));
-            if (mmioDescend(hmmio, &chunk, &record, 0) != 0) return false; // an empty record
-            if (chunk.ckid == FOURCC_LIST && chunk.fccType == FOURCC_rec) return false;
-        }
-        (void)IndexAppend(file, &chunk, 0); // an entry that cannot be had is left out
-        // A chunk whose end lies beyond what a position can reach ends the walk:
-        // what follows cannot be found.
-        if (mmioAscend(hmmio, &chunk, 0) != 0) return true;
-    }
 }
 
 bool IndexWrite(AVIFILEREC* file) noexcept {
@@ -188,10 +202,28 @@ void IndexFree(AVIFILEREC* file) noexcept {
     file->dwIndexCapacity = 0;
     delete file->pLookup;
     file->pLookup = nullptr;
+    delete file->pOffsets;
+    file->pOffsets = nullptr;
+}
+
+std::uint64_t IndexEntryOffset(const AVIFILEREC* file, std::uint32_t position) noexcept {
+    const std::uint32_t high = file->pOffsets != nullptr ? file->pOffsets->High(position) : 0;
+    return (std::uint64_t{high} << 32) | file->lpIndex[position].dwChunkOffset;
 }
 
 bool IndexFindByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, std::int32_t* length,
                        std::uint32_t* flags, std::uint16_t* kind, std::uint32_t* offset) noexcept {
+    std::uint64_t wide = 0;
+    if (!IndexLocateByStream(file, stream, n, length, flags, kind,
+                             offset != nullptr ? &wide : nullptr))
+        return false;
+    if (offset != nullptr) *offset = static_cast<std::uint32_t>(wide); // the entry's own field
+    return true;
+}
+
+bool IndexLocateByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
+                         std::int32_t* length, std::uint32_t* flags, std::uint16_t* kind,
+                         std::uint64_t* offset) noexcept {
     if (file->lpIndex == nullptr || n < 0) return false;
     const std::uint16_t prefix = ReadingStreamPrefix(stream);
     std::uint32_t position = 0;
@@ -207,20 +239,33 @@ bool IndexFindByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, s
     if (length != nullptr) *length = static_cast<std::int32_t>(entry.dwChunkLength);
     if (flags != nullptr) *flags = entry.dwFlags;
     if (kind != nullptr) *kind = static_cast<std::uint16_t>(entry.ckid >> 16);
-    if (offset != nullptr) *offset = entry.dwChunkOffset;
+    if (offset != nullptr) *offset = IndexEntryOffset(file, position);
     return true;
 }
 
-std::int32_t IndexFindById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept {
-    if (file->lpIndex == nullptr) return -1;
-    std::uint32_t position = 0;
+namespace {
+
+// The position of the n-th entry with exactly this id.
+bool FindById(AVIFILEREC* file, std::uint16_t n, FOURCC id, std::uint32_t* position) noexcept {
+    if (file->lpIndex == nullptr) return false;
     avi::IndexLookup* lookup = Lookup(file);
-    const bool found = lookup != nullptr
-                           ? lookup->FindById(file->lpIndex, file->dwIndexCount, id, n, &position)
-                           : avi::IndexLookup::Scan(file->lpIndex, file->dwIndexCount, 0xFFFFFFFFu,
-                                                    id, n, &position);
-    if (!found) return -1;
+    return lookup != nullptr ? lookup->FindById(file->lpIndex, file->dwIndexCount, id, n, position)
+                             : avi::IndexLookup::Scan(file->lpIndex, file->dwIndexCount,
+                                                      0xFFFFFFFFu, id, n, position);
+}
+
+} // namespace
+
+std::int32_t IndexFindById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept {
+    std::uint32_t position = 0;
+    if (!FindById(file, n, id, &position)) return -1;
     return static_cast<std::int32_t>(file->lpIndex[position].dwChunkOffset);
+}
+
+std::int64_t IndexLocateById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept {
+    std::uint32_t position = 0;
+    if (!FindById(file, n, id, &position)) return -1;
+    return static_cast<std::int64_t>(IndexEntryOffset(file, position));
 }
 
 } // namespace zebavi::avi

@@ -9,7 +9,8 @@
 //
 // A file opened for reading needs a RIFF "AVI " form holding a LIST "hdrl"
 // with "avih", a LIST "movi" after it, and optionally an "idx1" chunk after
-// the movie list; without idx1 the index is rebuilt from the movie list.
+// the movie list; without idx1 the index is rebuilt from the movie list. The
+// chunks of RIFF "AVIX" forms after the first follow (odml_index.h).
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,7 @@
 
 #include "avi/entry_points.h"
 #include "avi/index.h"
+#include "avi/odml_index.h"
 #include "platform/base/locked_block.h"
 #include "platform/riff/chunk_write.h"
 
@@ -78,6 +80,7 @@ bool OpenForReading(AVIFILEREC* file, void* mainHeader, std::int32_t mainHeaderS
     chunk.ckid = FOURCC_idx1;
     const bool hasIdx1 = mmioDescend(hmmio, &chunk, &file->ckRiff, MMIO_FINDCHUNK) == 0;
     if (!(hasIdx1 ? IndexLoad(file, &chunk) : IndexRebuild(file))) return false;
+    if (!IndexAddLaterForms(file)) return false;
     (void)mmioSeek(hmmio, 0, MMIO_SEEK_SET);
     return true;
 }

@@ -11,14 +11,14 @@ namespace zebavi::avi {
 class PositionGuard {
   public:
     explicit PositionGuard(HMMIO hmmio) noexcept
-        : hmmio_(hmmio), position_(mmioSeek(hmmio, 0, MMIO_SEEK_CUR)) {}
-    ~PositionGuard() { (void)mmioSeek(hmmio_, position_, MMIO_SEEK_SET); }
+        : hmmio_(hmmio), position_(mmioSeek64(hmmio, 0, MMIO_SEEK_CUR)) {}
+    ~PositionGuard() { (void)mmioSeek64(hmmio_, position_, MMIO_SEEK_SET); }
     PositionGuard(const PositionGuard&) = delete;
     PositionGuard& operator=(const PositionGuard&) = delete;
 
   private:
     HMMIO hmmio_;
-    std::int32_t position_;
+    std::int64_t position_; // anywhere: a read may have left it past 2^31
 };
 
 } // namespace zebavi::avi

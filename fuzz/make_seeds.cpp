@@ -1,6 +1,7 @@
 // Writes seed inputs for the fuzz targets into OUTDIR/<target>/: the small
-// sample files of the damaged-file sweeps and files written through the
-// library's own writing functions. scripts/fuzz adds files made by ffmpeg.
+// sample files of the damaged-file sweeps (the OpenDML one among them) and
+// files written through the library's own writing functions, and patch
+// lists for the OpenDML patcher. scripts/fuzz adds files made by ffmpeg.
 //
 //   fuzz_make_seeds OUTDIR
 #include <cstdio>
@@ -84,6 +85,10 @@ int main(int argc, char** argv) {
     for (const char* target : {"open_read_fuzzer", "update_fuzzer"})
         for (const auto& [name, bytes] : files)
             Save(out / target, name, bytes);
+    // The OpenDML patcher: no patch; a 32-bit patch and a one-byte patch.
+    Save(out / "odml_patch_fuzzer", "intact", test::Bytes{});
+    Save(out / "odml_patch_fuzzer", "two-patches",
+         test::Bytes().U8(1).U16(40).U32(0x7FFFFFF0u).U8(0).U16(300).U32(0x31));
     // RIFF palette forms: one data chunk; an odd chunk before it; two data chunks.
     test::Bytes logPalette;
     logPalette.U16(0x300).U16(4);

@@ -314,10 +314,10 @@ TEST_F(ChunkAccess, ChunksInsideRecords) {
 }
 
 // A file past 1 GiB goes on in a second form, RIFF "AVIX", that idx1 does
-// not cover: the first form reads as it would alone.
-TEST_F(ChunkAccess, SecondFormIsNotRead) {
-    AviLayout layout;
-    layout.header = {StreamList(StreamHeader("vids"), Pattern(40))};
+// not cover: its chunks are numbered after those of the first form.
+TEST_F(ChunkAccess, SecondFormFollowsTheFirst) {
+    test::AviLayout layout;
+    layout.header = {test::StreamList(test::StreamHeader("vids"), Pattern(40))};
     layout.movie = {{"00dc", Pattern(10, 1), AVIIF_KEYFRAME},
                     {"00dc", Pattern(10, 2), AVIIF_KEYFRAME}};
     Bytes bytes = BuildAvi(layout);
@@ -326,8 +326,9 @@ TEST_F(ChunkAccess, SecondFormIsNotRead) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(GetChunk(file, 0, 0, 10), std::make_pair(1, Pattern(10, 1).data));
     EXPECT_EQ(GetChunk(file, 0, 1, 10), std::make_pair(1, Pattern(10, 2).data));
-    EXPECT_EQ(GetChunk(file, 0, 2, 10).first, 0);
-    EXPECT_EQ(GetSound(file, 2, 1, AVI_KIND('d', 'c'), 10).first, 2);
+    EXPECT_EQ(GetChunk(file, 0, 2, 10), std::make_pair(1, Pattern(10, 3).data));
+    EXPECT_EQ(GetChunk(file, 0, 3, 10).first, 0);
+    EXPECT_EQ(GetSound(file, 2, 1, AVI_KIND('d', 'c'), 10), std::make_pair(0, Pattern(10, 3).data));
     std::int32_t h = 0, f = 0, e = 0;
     std::uint8_t header[48];
     EXPECT_EQ(AVIGETSTREAMHEADER(file, 0, header, &h, &f, &e), AVI_READ_OK);

@@ -8,9 +8,10 @@
 // "Structure" is what the library interprets: the form and list headers,
 // the header list with its chunks (not the contents of JUNK), the header of
 // each movie chunk and record, the display chunks' headers and types, and the
-// whole idx1. Movie data, JUNK contents and colour tables are never
-// interpreted. The damaged copy lives in /dev/shm where there is one, so that
-// the sweep costs little more than the library's own work.
+// whole indexes: idx1, and the OpenDML super indexes (indx) and standard
+// indexes (ix##) of a file that goes on in RIFF "AVIX" forms. Movie data, JUNK contents and colour
+// tables are never interpreted. The damaged copy lives in /dev/shm where there is one, so that the
+// sweep costs little more than the library's own work.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,7 +50,7 @@ void AddStructure(const Bytes& b, std::size_t begin, std::size_t end, bool movie
             out.push_back({at, at + 12});
             const std::string type = b.FourCCAt(at + 8);
             AddStructure(b, at + 12, next, movie || type == "movi", out);
-        } else if (id == "idx1") {
+        } else if (id == "idx1" || id == "indx" || id.compare(0, 2, "ix") == 0) {
             out.push_back({at, next});
         } else if (!movie && id != "JUNK" && id != "DISP") {
             // avih, strh, strf, ...: the header and the first bytes of the
@@ -146,13 +147,21 @@ void SweepPrefixes(const std::string& name, const Bytes& file) {
     std::printf("%s: %zu prefixes, %ld opened\n", name.c_str(), file.size(), sweep.opened());
 }
 
-void SweepChanges(const std::string& name, const Bytes& file) {
-    TempDir dir;
+// Every change of every structure byte; with `within`, of those in these ranges.
+void SweepChanges(const std::string& name, const Bytes& file, const Ranges* within = nullptr) {
+    test::TempDir dir;
     const ScratchFile scratch{ScratchPath(dir)};
     Sweep sweep(scratch.path, file);
     long cases = 0;
+    const auto swept = [within](std::size_t at) {
+        if (within == nullptr) return true;
+        for (const auto& [begin, end] : *within)
+            if (at >= begin && at < end) return true;
+        return false;
+    };
     for (const auto& [begin, end] : Structure(file)) {
         for (std::size_t at = begin; at < end; ++at) {
+            if (!swept(at)) continue;
             for (int value = 0; value < 256; ++value) {
                 if (value == file.data[at]) continue;
                 const std::string fault = sweep.Change(at, static_cast<std::uint8_t>(value));
@@ -188,16 +197,18 @@ TEST_P(DamagedSample, EveryPrefix) {
     SweepPrefixes(sample.name, sample.bytes);
 }
 
+// The OpenDML sample: its indexes and later forms, which the others lack.
 TEST_P(DamagedSample, EveryByteChangeOfTheStructure) {
-    const SampleFile sample = Sample();
-    SweepChanges(sample.name, sample.bytes);
+    const test::SampleFile sample = Sample();
+    SweepChanges(sample.name, sample.bytes, sample.name == "odml" ? &sample.structure : nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, DamagedSample, ::testing::Values(0, 1, 2),
+INSTANTIATE_TEST_SUITE_P(Samples, DamagedSample, ::testing::Values(0, 1, 2, 3),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == 0   ? "Plain"
                                                 : info.param == 1 ? "Interleaved"
-                                                                  : "Unindexed");
+                                                : info.param == 2 ? "Unindexed"
+                                                                  : "Odml");
                          });
 
 TEST(DamagedFfmpegFile, EveryPrefix) {

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -323,43 +321,6 @@ TEST_F(ReadsFilesOfOtherWriters, GstreamerAvimuxRawVideoAndPcm) {
     ASSERT_EQ(packets.size(), audio.size());
     for (std::size_t i = 0; i < packets.size(); ++i)
         EXPECT_EQ(packets[i].size, audio[i].data.size()) << "audio chunk " << i;
-    AVICLOSE(file);
-}
-
-// ffmpeg goes on past 1 GiB in a second form, RIFF "AVIX", which idx1 does
-// not cover: the file opens, and the frames of its first form read as
-// ffmpeg itself copies them out.
-TEST_F(ReadsFilesOfOtherWriters, FfmpegFilePastOneGibReadsItsFirstForm) {
-    NeedTools({"ffmpeg"});
-    const std::string avi = File("big.avi");
-    constexpr int kSide = 2048; // 4 MiB frames: 300 of them pass 1 GiB
-    ASSERT_TRUE(RunShell("ffmpeg -v error -y -f lavfi -i testsrc=size=2048x2048:rate=10 "
-                         "-frames:v 300 -c:v rawvideo -pix_fmt gray " +
-                         Quote(avi)));
-    MainAVIHeader main{};
-    AVIFILEREC* file = AVIOPEN(avi.c_str(), MMIO_READ, &main, sizeof main);
-    ASSERT_NE(file, nullptr);
-    std::int32_t frames = 0;
-    while (AVIGETCHUNKINFO(file, 0, frames, nullptr, nullptr, nullptr) == 1)
-        ++frames;
-    EXPECT_GT(frames, 200);
-    EXPECT_LT(frames, 300);
-
-    const std::string command = "ffmpeg -v error -i " + Quote(avi) +
-                                " -map 0:v -c copy -f rawvideo -frames:v " +
-                                std::to_string(frames) + " - 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> copied(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(copied);
-    ByteVector ours(kSide * kSide), theirs(kSide * kSide);
-    for (std::int32_t n = 0; n < frames; ++n) {
-        const auto count = static_cast<std::int32_t>(ours.size());
-        ASSERT_EQ(AVIGETCHUNK(file, 0, n, ours.data(), count), AVI_READ_OK) << "frame " << n;
-        ASSERT_EQ(std::fread(theirs.data(), 1, theirs.size(), copied.get()), theirs.size())
-            << "frame " << n;
-        ASSERT_TRUE(ours == theirs) << "frame " << n;
-    }
-    std::uint8_t byte;
-    EXPECT_EQ(std::fread(&byte, 1, 1, copied.get()), 0u);
     AVICLOSE(file);
 }
 

@@ -100,7 +100,12 @@ class RepairFault : public ::testing::Test {
             EXPECT_EQ(MissingPiece(out.before, out.after), "");
         }
         EXPECT_EQ(out.bytes.size() % 2, 0u);
-        EXPECT_EQ(out.bytes.U32At(4) + 8u, out.bytes.size());
+        // Each form's size reaches the next form, the last one's the end.
+        std::size_t at = 0;
+        while (at <= out.bytes.size() && out.bytes.size() - at >= 8 &&
+               out.bytes.FourCCAt(at) == "RIFF")
+            at += 8 + out.bytes.U32At(at + 4);
+        EXPECT_EQ(at, out.bytes.size());
         const tool::RepairPlan again = tool::RepairFile(output_, again_);
         EXPECT_TRUE(again.changes.empty()) << "a second repair: " << again.changes.front();
         EXPECT_EQ(ReadFile(again_).data, out.bytes.data);
@@ -148,6 +153,86 @@ TEST_F(RepairFault, IndexAfterAnOddFormBeginsOnAnEvenOffset) {
     EXPECT_EQ(
         out.bytes.data,
         Riff("AVI ", {HeaderList(), movie, Bytes{0}, Index({IndexEntry("00db", 0, 4, 5)})}).data);
+}
+
+// The last RIFF "AVIX" form as a writer that stopped leaves it, its size
+// and its movie list's 0xFFFFFFFF or past the end of the file: both are
+// settled at the last whole chunk. In a later form the library reads on
+// through zeros in the movie list, and so does repair.
+TEST_F(RepairFault, OpenLastFormIsSettledAtItsLastWholeChunk) {
+    const Bytes first = Riff("AVI ", {HeaderList(), List("movi", {Chunk("00db", Pattern(10))}),
+                                      Index({IndexEntry("00db", 0, 4, 10)})});
+    const auto open = [](std::initializer_list<Bytes> chunks) {
+        return Declared("RIFF", 0xFFFFFFFF, "AVIX", {Declared("LIST", 0xFFFFFFFF, "movi", chunks)});
+    };
+    const auto settled = [](std::initializer_list<Bytes> chunks) {
+        return Riff("AVIX", {List("movi", chunks)});
+    };
+    const Bytes a = Chunk("00db", Pattern(12, 1)), b = Chunk("00db", Pattern(6, 2));
+    const Bytes cut = ChunkDeclared("00db", 100, Pattern(10, 3));
+    const struct {
+        const char* name;
+        Bytes left, repaired; // the bytes after the first form
+    } cases[] = {
+        {"cut inside a chunk", open({a, cut}), settled({a})},
+        {"an odd last chunk without its fill byte", open({a, ChunkDeclared("00db", 5, Pattern(5))}),
+         settled({a, Chunk("00db", Pattern(5))})},
+        {"zeros to the end of the file", open({a, Bytes::Zeros(24)}), settled({a})},
+        {"zeros with a chunk after them", open({a, Bytes::Zeros(8), b}),
+         settled({a, Bytes::Zeros(8), b})},
+        {"a header cut short", open({a, Bytes::Text("00db\x05")}), settled({a})},
+        {"sizes past the end of the file",
+         Declared("RIFF", 1000, "AVIX", {Declared("LIST", 990, "movi", {a, cut})}), settled({a})},
+        {"cut inside its movie list's header",
+         Concat({Declared("RIFF", 0xFFFFFFFF, "AVIX", {}), Bytes::Text("LIST\xff\xff")}),
+         Riff("AVIX", {})},
+        {"after a finished form", Concat({settled({b}), open({a, cut})}),
+         Concat({settled({b}), settled({a})})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = Repair(Concat({first, c.left}));
+        ASSERT_TRUE(out.repaired) << out.error;
+        EXPECT_EQ(out.bytes.data, Concat({first, c.repaired}).data);
+    }
+}
+
+// The library visits the later forms from the end a form's size gives: a
+// movie list whose size runs past it, or a walk that stops short of it (an
+// idx1 of 0 bytes, whose entries follow), left the later forms out of the
+// repaired file, or inside the form before them. The forms stay as they are.
+TEST_F(RepairFault, LaterFormsBeginWhereTheSizeOfTheFormBeforeEnds) {
+    const Bytes movie = List("movi", {Chunk("00db", Pattern(10))});
+    const Bytes later = Riff("AVIX", {List("movi", {Chunk("00db", Pattern(8, 5))})});
+    const Bytes last = Riff("AVIX", {List("movi", {Chunk("00db", Pattern(6, 9))})});
+    const Bytes entry = IndexEntry("00db", 0, 4, 10);
+    Bytes intoLater = Concat({Riff("AVI ", {HeaderList(), movie, Index({entry})}), later});
+    SetU32(intoLater, kMovieList + 4, intoLater.U32At(kMovieList + 4) + 24);
+    Bytes intoLast = Concat({Riff("AVI ", {HeaderList(), movie, Index({entry})}), later, last});
+    const std::size_t laterMovie = 12 + 200 + movie.size() + 24 + 12;
+    SetU32(intoLast, laterMovie + 4, intoLast.U32At(laterMovie + 4) + 2);
+    const struct {
+        const char* name;
+        Bytes file;
+        Bytes lastChunk; // the data of the last chunk the library reads
+    } cases[] = {
+        {"the first movie list runs into the later form", intoLater, Pattern(8, 5)},
+        {"an idx1 of 0 bytes, its entries after it",
+         Concat({Riff("AVI ", {HeaderList(), movie, ChunkDeclared("idx1", 0, entry)}), later}),
+         Pattern(8, 5)},
+        {"a later movie list runs into the last form", intoLast, Pattern(6, 9)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = Repair(c.file);
+        ASSERT_TRUE(out.repaired) << out.error;
+        EXPECT_TRUE(out.plan.changes.empty()) << out.plan.changes.front();
+        EXPECT_EQ(out.bytes.data, c.file.data);
+        const std::vector<std::string>& read = out.before.lanes.at("stream 0 chunks");
+        ASSERT_FALSE(read.empty());
+        EXPECT_EQ(read.back().substr(2),
+                  std::string(c.lastChunk.data.begin(), c.lastChunk.data.end()));
+    }
 }
 
 // A size of a list inside a record that was left out lay past the

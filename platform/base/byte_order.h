@@ -34,6 +34,10 @@ using FOURCC = std::uint32_t;
            (std::uint32_t{p[3]} << 24);
 }
 
+[[nodiscard]] constexpr std::uint64_t GetLE64(const std::uint8_t* p) noexcept {
+    return std::uint64_t{GetLE32(p)} | (std::uint64_t{GetLE32(p + 4)} << 32);
+}
+
 constexpr void PutLE16(std::uint8_t* p, std::uint16_t value) noexcept {
     p[0] = static_cast<std::uint8_t>(value);
     p[1] = static_cast<std::uint8_t>(value >> 8);

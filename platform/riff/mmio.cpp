@@ -41,7 +41,10 @@ constexpr std::size_t kWindowSize = 256 * 1024;
 constexpr std::size_t kAlignment = 4096;
 constexpr std::size_t kDirectRead = 32 * 1024;
 constexpr std::size_t kFollowing = 4 * 1024;
-constexpr std::int64_t kLimit = 0x7FFFFFFF; // positions are signed 32-bit
+constexpr std::int64_t kLimit = 0x7FFFFFFF; // positions of writes and the 32-bit calls
+// Where the 64-bit calls stop: far beyond any file, and far enough below
+// 2^63 that a position plus a 32-bit size never overflows.
+constexpr std::int64_t kReadLimit = std::int64_t{1} << 62;
 
 std::atomic<std::size_t> g_openHandles{0};
 
@@ -68,6 +71,7 @@ struct MmioFile {
     bool Flush() noexcept;
     bool EnsureWindow() noexcept;
     std::int32_t Read(unsigned char* out, std::int32_t count) noexcept;
+    std::int32_t ReadAt(unsigned char* out, std::int32_t count, std::int64_t at) noexcept;
     std::int32_t Write(const unsigned char* in, std::int32_t count) noexcept;
     bool ExtendTo(std::int64_t end) noexcept;
     bool ReadAll(void* out, std::size_t count) noexcept {
@@ -120,7 +124,6 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
         return count;
     }
     std::int64_t left = count;
-    if (position + left > kLimit) left = position > kLimit ? 0 : kLimit - position;
     std::int64_t done = 0;
     while (left > 0) {
         const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
@@ -166,6 +169,20 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
         if (n <= position - start) break; // end of the file
     }
     return static_cast<std::int32_t>(done);
+}
+
+std::int32_t MmioFile::ReadAt(unsigned char* out, std::int32_t count, std::int64_t at) noexcept {
+    if (!canRead || count < 0 || at < 0 || at > kReadLimit) return -1;
+    if (count == 0) return 0;
+    const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
+    if (window && at >= windowStart && at + count <= windowEnd) {
+        std::memcpy(out, window.get() + (at - windowStart), static_cast<std::size_t>(count));
+        return count;
+    }
+    // Bytes of the window that the file does not have yet go there first.
+    if (dirtyEnd > dirtyBegin && at < windowEnd && at + count > windowStart) (void)Flush();
+    const std::int64_t n = PreadFull(*this, out, static_cast<std::size_t>(count), at);
+    return n < 0 ? -1 : static_cast<std::int32_t>(n);
 }
 
 std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexcept {
@@ -298,14 +315,41 @@ std::int32_t mmioRead(HMMIO file, void* buffer, std::int32_t count) noexcept {
     return file->Read(static_cast<unsigned char*>(buffer), count);
 }
 
+std::int32_t mmioReadAt64(HMMIO file, std::int64_t offset, void* buffer,
+                          std::int32_t count) noexcept {
+    if (file == nullptr) return -1;
+    if (count > 0 && buffer == nullptr) return -1;
+    return file->ReadAt(static_cast<unsigned char*>(buffer), count, offset);
+}
+
+unsigned mmioPeek64(HMMIO file, std::int64_t offset, MMCKINFO64* ck) noexcept {
+    if (ck == nullptr) return MMIOERR_CHUNKNOTFOUND;
+    unsigned char header[12];
+    const std::int32_t got = mmioReadAt64(file, offset, header, 12);
+    if (got < 8) return MMIOERR_CHUNKNOTFOUND;
+    const FOURCC id = GetLE32(header);
+    const bool isList = id == FOURCC_RIFF || id == FOURCC_LIST;
+    if (isList && got < 12) return MMIOERR_CHUNKNOTFOUND;
+    *ck = MMCKINFO64{};
+    ck->ckid = id;
+    ck->cksize = GetLE32(header + 4);
+    if (isList) ck->fccType = GetLE32(header + 8);
+    ck->qwDataOffset = static_cast<std::uint64_t>(offset) + 8;
+    return 0;
+}
+
 std::int32_t mmioWrite(HMMIO file, const void* buffer, std::int32_t count) noexcept {
     if (file == nullptr) return -1;
     if (count > 0 && buffer == nullptr) return -1;
     return file->Write(static_cast<const unsigned char*>(buffer), count);
 }
 
-std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept {
-    if (file == nullptr) return -1;
+namespace {
+
+// The target of a seek by `offset` from `origin`; false for an unknown origin
+// or an offset no file position is near.
+bool SeekTarget(const MmioFile* file, std::int64_t offset, int origin,
+                std::int64_t* target) noexcept {
     std::int64_t base;
     switch (origin) {
     case MMIO_SEEK_SET:
@@ -318,19 +362,49 @@ std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept {
         base = file->fileSize;
         break;
     default:
-        return -1;
+        return false;
     }
-    const std::int64_t target = base + offset;
+    if (offset > kReadLimit || offset < -kReadLimit) return false;
+    *target = base + offset;
+    return true;
+}
+
+} // namespace
+
+std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept {
+    std::int64_t target;
+    if (file == nullptr || !SeekTarget(file, offset, origin, &target)) return -1;
     if (target < 0 || target > kLimit) return -1;
     file->position = target;
     return static_cast<std::int32_t>(target);
 }
 
-unsigned mmioDescend(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent, unsigned flags) noexcept {
-    if (file == nullptr || ck == nullptr) return MMIOERR_CHUNKNOTFOUND;
-    const std::int64_t end =
-        parent != nullptr ? std::int64_t{parent->dwDataOffset} + parent->cksize : kLimit;
-    const FOURCC wanted = (flags & (MMIO_FINDRIFF | MMIO_FINDLIST)) ? ck->fccType : ck->ckid;
+std::int64_t mmioSeek64(HMMIO file, std::int64_t offset, int origin) noexcept {
+    std::int64_t target;
+    if (file == nullptr || !SeekTarget(file, offset, origin, &target)) return -1;
+    if (target < 0 || (target > kLimit && target > file->fileSize)) return -1;
+    file->position = target;
+    return target;
+}
+
+std::int64_t mmioFileSize(HMMIO file) noexcept {
+    return file == nullptr ? -1 : file->fileSize;
+}
+
+namespace {
+
+struct FoundChunk {
+    FOURCC ckid;
+    std::uint32_t cksize;
+    FOURCC fccType; // RIFF and LIST only
+    bool isList;
+    std::int64_t dataOffset;
+};
+
+// The search of mmioDescend: headers must lie whole before `end`, and the
+// walk gives up where passing a chunk would go beyond `limit`.
+unsigned Descend(MmioFile* file, std::int64_t end, std::int64_t limit, FOURCC wanted,
+                 unsigned flags, FoundChunk* found) noexcept {
     for (;;) {
         const std::int64_t start = file->position;
         // The header must lie whole inside the parent's data.
@@ -361,20 +435,66 @@ unsigned mmioDescend(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent, unsigned 
         else
             match = true;
         if (match) {
-            ck->ckid = id;
-            ck->cksize = size;
-            if (isList) ck->fccType = type;
-            ck->dwDataOffset = static_cast<std::uint32_t>(start + 8);
-            ck->dwFlags = 0;
+            *found = {id, size, type, isList, start + 8};
             return 0;
         }
         const std::int64_t next = start + 8 + std::int64_t{size} + (size & 1);
-        if (next > kLimit) {
+        if (next > limit) {
             file->position = start;
             return MMIOERR_CHUNKNOTFOUND;
         }
         file->position = next;
     }
+}
+
+// What a descent searches for in the record, and what it fills in there.
+template <typename Record>
+unsigned DescendInto(MmioFile* file, Record* ck, std::int64_t end, std::int64_t limit,
+                     unsigned flags, std::int64_t* dataOffset) noexcept {
+    const FOURCC wanted = (flags & (MMIO_FINDRIFF | MMIO_FINDLIST)) ? ck->fccType : ck->ckid;
+    FoundChunk found;
+    const unsigned result = Descend(file, end, limit, wanted, flags, &found);
+    if (result != 0) return result;
+    ck->ckid = found.ckid;
+    ck->cksize = found.cksize;
+    if (found.isList) ck->fccType = found.fccType;
+    *dataOffset = found.dataOffset;
+    return 0;
+}
+
+} // namespace
+
+unsigned mmioDescend(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent, unsigned flags) noexcept {
+    if (file == nullptr || ck == nullptr) return MMIOERR_CHUNKNOTFOUND;
+    const std::int64_t end =
+        parent != nullptr ? std::int64_t{parent->dwDataOffset} + parent->cksize : kLimit;
+    std::int64_t dataOffset = 0;
+    const unsigned result = DescendInto(file, ck, end, kLimit, flags, &dataOffset);
+    if (result != 0) return result;
+    ck->dwDataOffset = static_cast<std::uint32_t>(dataOffset);
+    ck->dwFlags = 0;
+    return 0;
+}
+
+unsigned mmioDescend64(HMMIO file, MMCKINFO64* ck, const MMCKINFO64* parent,
+                       unsigned flags) noexcept {
+    if (file == nullptr || ck == nullptr) return MMIOERR_CHUNKNOTFOUND;
+    std::int64_t end = kReadLimit;
+    if (parent != nullptr && parent->qwDataOffset < static_cast<std::uint64_t>(kReadLimit))
+        end = static_cast<std::int64_t>(parent->qwDataOffset) + parent->cksize;
+    std::int64_t dataOffset = 0;
+    const unsigned result = DescendInto(file, ck, end, kReadLimit, flags, &dataOffset);
+    if (result != 0) return result;
+    ck->qwDataOffset = static_cast<std::uint64_t>(dataOffset);
+    return 0;
+}
+
+unsigned mmioAscend64(HMMIO file, const MMCKINFO64* ck) noexcept {
+    if (file == nullptr || ck == nullptr ||
+        ck->qwDataOffset > static_cast<std::uint64_t>(kReadLimit))
+        return MMIOERR_CANNOTSEEK;
+    file->position = static_cast<std::int64_t>(ck->qwDataOffset) + ck->cksize + (ck->cksize & 1);
+    return 0;
 }
 
 unsigned mmioAscend(HMMIO file, MMCKINFO* ck, unsigned /*flags*/) noexcept {

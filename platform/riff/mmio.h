@@ -9,10 +9,13 @@
 //   8       4     fccType   RIFF and LIST only: the form or list type
 //   8|12    ...   data; one zero fill byte follows data of odd size
 //
-// Positions and offsets are signed 32-bit, so a file handled here ends at
-// 2^31 - 1 bytes at the most: a seek, read or write that would go past that
-// fails. A handle is used by one thread at a time; separate handles may be
-// used on separate threads.
+// Writing and the 32-bit calls (mmioSeek, mmioDescend, mmioAscend,
+// mmioCreateChunk, MMCKINFO) keep positions signed 32-bit: a file written
+// here ends at 2^31 - 1 bytes at the most, and a seek, write or descent past
+// that fails. Reading goes on past it: mmioRead reads at any position, and
+// the 64-bit calls (mmioSeek64, mmioDescend64, mmioAscend64 with MMCKINFO64)
+// reach chunks anywhere in a file of any size. A handle is used by one thread
+// at a time; separate handles may be used on separate threads.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,15 @@ struct MMCKINFO {
     FOURCC fccType = 0;             // RIFF/LIST type
     std::uint32_t dwDataOffset = 0; // file offset of the data (of RIFF/LIST: of the type)
     std::uint32_t dwFlags = 0;      // MMIO_DIRTY for a chunk made by mmioCreateChunk
+};
+
+// The same record with a 64-bit data offset, for the reading calls that
+// reach past 2^31 - 1.
+struct MMCKINFO64 {
+    FOURCC ckid = 0;
+    std::uint32_t cksize = 0;
+    FOURCC fccType = 0;
+    std::uint64_t qwDataOffset = 0;
 };
 
 struct MmioFile;
@@ -74,7 +86,7 @@ unsigned mmioClose(HMMIO file, unsigned flags) noexcept;
 // Moves count bytes from or to the current position, across chunk ends.
 // Returns the count moved (less at the end of the file for a read), or -1 on
 // failure (a write without write access, an I/O error, a negative count, a
-// position that would pass 2^31 - 1).
+// write that would pass 2^31 - 1).
 [[nodiscard]] std::int32_t mmioRead(HMMIO file, void* buffer, std::int32_t count) noexcept;
 [[nodiscard]] std::int32_t mmioWrite(HMMIO file, const void* buffer, std::int32_t count) noexcept;
 
@@ -82,6 +94,33 @@ unsigned mmioClose(HMMIO file, unsigned flags) noexcept;
 // past the end is allowed; skipped bytes become file content (zeros) once
 // something is written beyond them.
 std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept;
+
+// Reads count bytes at offset, leaving the position and the buffer window
+// as they are: from the window when it holds them, else with one read of
+// the file into the buffer. For the scattered small reads of an index,
+// which would each fill the window. The count read, less at the end of the
+// file, or -1.
+[[nodiscard]] std::int32_t mmioReadAt64(HMMIO file, std::int64_t offset, void* buffer,
+                                        std::int32_t count) noexcept;
+
+// The chunk header at offset, read as mmioReadAt64 reads: ckid, cksize,
+// qwDataOffset, and fccType for RIFF and LIST. 0, or MMIOERR_CHUNKNOTFOUND
+// when the file does not hold the whole header there.
+[[nodiscard]] unsigned mmioPeek64(HMMIO file, std::int64_t offset, MMCKINFO64* ck) noexcept;
+
+// Where the next chunk begins: after the data and its fill byte.
+[[nodiscard]] constexpr std::uint64_t ChunkEnd64(const MMCKINFO64& ck) noexcept {
+    return ck.qwDataOffset + ck.cksize + (ck.cksize & 1);
+}
+
+// The 64-bit seek of the reading path: the new position, or -1 when the
+// target is negative, or lies past 2^31 - 1 and past the end of the file
+// (below 2^31 it may pass the end, as with mmioSeek).
+std::int64_t mmioSeek64(HMMIO file, std::int64_t offset, int origin) noexcept;
+
+// The file's size as the program sees it (what is buffered included); -1
+// for a null handle.
+[[nodiscard]] std::int64_t mmioFileSize(HMMIO file) noexcept;
 
 // Reads the chunk header at the current position (flags 0), or searches
 // forward for ck->ckid (MMIO_FINDCHUNK), or for a RIFF (MMIO_FINDRIFF) or
@@ -93,6 +132,14 @@ std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept;
 // (past the type for RIFF and LIST).
 [[nodiscard]] unsigned mmioDescend(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent,
                                    unsigned flags) noexcept;
+
+// mmioDescend at any position, for reading: without a parent the search
+// ends at the end of the file.
+[[nodiscard]] unsigned mmioDescend64(HMMIO file, MMCKINFO64* ck, const MMCKINFO64* parent,
+                                     unsigned flags) noexcept;
+
+// Moves past a chunk that is read (its data and fill byte), at any position.
+[[nodiscard]] unsigned mmioAscend64(HMMIO file, const MMCKINFO64* ck) noexcept;
 
 // Leaves the chunk. For a chunk made by mmioCreateChunk (MMIO_DIRTY) the
 // size is the current position minus dwDataOffset; when it differs from

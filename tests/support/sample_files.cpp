@@ -1,5 +1,7 @@
 #include "support/sample_files.h"
 
+#include "support/odml_builder.h"
+
 namespace zebavi::test {
 
 namespace {
@@ -109,8 +111,26 @@ SampleFile InterleavedSample() {
 SampleFile UnindexedSample() {
     return Assemble("unindexed", PlainMovie(), false);
 }
+SampleFile OdmlSample() {
+    OdmlLayout layout;
+    layout.forms = {{{"00dc", Pattern(16, 1)}, {"01wb", Pattern(9, 100)}},
+                    {{"00dc", Pattern(16, 17)},
+                     {"00pc", Bytes().U8(1).U8(1).U16(0).U8(200).U8(100).U8(50).U8(0), false},
+                     {"01wb", Pattern(4, 120)}},
+                    {{"00dc", Pattern(16, 33), false}, {"01wb", Pattern(7, 140)}}};
+    layout.dmlhFrames = 3;
+    const OdmlFile built = BuildOdml(layout);
+    SampleFile sample{"odml", built.bytes.Flat(), {}};
+    for (std::uint64_t indx : built.indx)
+        sample.structure.push_back({indx, indx + 8 + sample.bytes.U32At(indx + 4)});
+    for (std::uint64_t ix : built.ix[0])
+        sample.structure.push_back({ix, ix + 8 + sample.bytes.U32At(ix + 4)});
+    sample.structure.push_back({built.forms[1], sample.bytes.size()});
+    return sample;
+}
+
 std::vector<SampleFile> AllSamples() {
-    return {PlainSample(), InterleavedSample(), UnindexedSample()};
+    return {PlainSample(), InterleavedSample(), UnindexedSample(), OdmlSample()};
 }
 
 } // namespace zebavi::test

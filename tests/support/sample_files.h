@@ -23,6 +23,11 @@ struct SampleFile {
 SampleFile PlainSample();       // plain chunks in "movi", with "idx1"
 SampleFile InterleavedSample(); // "rec " records in "movi", with "idx1"
 SampleFile UnindexedSample();   // plain chunks, no "idx1": the index is rebuilt
+// Three forms, RIFF "AVI " and two "AVIX", with super and standard indexes
+// (support/odml_builder.h), a frame, a palette change and a sound chunk in
+// the second form. Its structure is what the other samples do not have:
+// the super indexes, the standard indexes and the headers of the later forms.
+SampleFile OdmlSample();
 std::vector<SampleFile> AllSamples();
 
 } // namespace zebavi::test

@@ -10,6 +10,7 @@
 #include "formats/bitmap_info.h"
 #include "formats/json_value.h"
 #include "formats/json_writer.h"
+#include "movies/avi_forms.h"
 #include "movies/avi_reader.h"
 #include "movies/display_chunks.h"
 
@@ -164,6 +165,20 @@ J StreamFields(const AviReader& avi, const StreamDescription& stream) {
     return o;
 }
 
+// The top-level RIFF forms: "AVI ", then "AVIX" for each form after it.
+J FormFields(const AviForms& layout) {
+    J forms = J::Array();
+    for (const RiffForm& f : layout.forms) {
+        J o = J::Object();
+        o.Add("type", J::String(FourCCText(f.type)));
+        o.Add("offset", J::Uint(f.offset));
+        o.Add("size", J::Uint(f.size));
+        o.Add("cut", J::Bool(f.cut));
+        forms.Push(std::move(o));
+    }
+    return forms;
+}
+
 // The display chunks as AVIGETDISPCHUNKINFO numbers them (16 bits), read in
 // one walk (movies/display_chunks.h) rather than one call per number.
 J DisplayChunkFields(const AviReader& avi) {
@@ -184,6 +199,10 @@ J Gather(const std::string& path) {
     J report = J::Object();
     report.Add("file", J::String(path));
     report.Add("main_header", MainHeaderFields(avi.MainHeader()));
+    // The OpenDML header's frame count counts the frames of every form.
+    const AviForms layout = ReadAviForms(path);
+    report.Add("forms", FormFields(layout));
+    report.Add("dmlh_total_frames", layout.hasDmlh ? J::Uint(layout.dmlhFrames) : J::Null());
     J streams = J::Array();
     for (const auto& stream : avi.Streams())
         streams.Push(StreamFields(avi, stream));
@@ -245,6 +264,24 @@ void PrintStreamText(const J& s, std::FILE* out) {
                  list.empty() ? "" : ")");
 }
 
+// "forms: 2 (AVI  at 0, 1074217446 bytes; AVIX at 1074217446, 184620344 bytes)",
+// the first 8 listed, and the OpenDML frame count where there is one.
+void PrintFormsText(const J& r, std::FILE* out) {
+    constexpr std::size_t kListed = 8;
+    const std::vector<J>& forms = r["forms"].Items();
+    std::string list;
+    for (std::size_t i = 0; i < forms.size() && i < kListed; ++i) {
+        const J& f = forms[i];
+        list += (i == 0 ? "" : "; ") + f["type"].AsString() + " at " +
+                std::to_string(U(f, "offset")) + ", " + std::to_string(U(f, "size")) + " bytes" +
+                (f["cut"].AsUint() ? " (cut short)" : "");
+    }
+    if (forms.size() > kListed) list += "; ...";
+    std::fprintf(out, "  forms: %zu (%s)\n", forms.size(), list.c_str());
+    if (!r["dmlh_total_frames"].IsNull())
+        std::fprintf(out, "  dmlh: %llu frames\n", U(r, "dmlh_total_frames"));
+}
+
 void PrintText(const J& r, std::FILE* out) {
     const J& m = r["main_header"];
     std::fprintf(out, "%s\n", S(r, "file"));
@@ -262,6 +299,7 @@ void PrintText(const J& r, std::FILE* out) {
                  "frames %llu\n",
                  U(m, "max_bytes_per_sec"), U(m, "suggested_buffer_size"),
                  U(m, "padding_granularity"), U(m, "initial_frames"));
+    PrintFormsText(r, out);
     for (const J& stream : r["streams"].Items())
         PrintStreamText(stream, out);
     const J& display = r["display_chunks"];

@@ -1,5 +1,6 @@
-// The report of "zebavi info": main header, streams with their formats and
-// chunks, and display chunks, as text or as one JSON object.
+// The report of "zebavi info": main header, the RIFF forms and the OpenDML
+// frame count, streams with their formats and chunks, and display chunks, as
+// text or as one JSON object.
 #pragma once
 
 #include <cstdio>

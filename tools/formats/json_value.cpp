@@ -35,6 +35,10 @@ JsonValue JsonValue::Bool(bool value) {
     return v;
 }
 
+JsonValue JsonValue::Null() {
+    return JsonValue(Kind::kNull);
+}
+
 JsonValue JsonValue::Array() {
     return JsonValue(Kind::kArray);
 }
@@ -80,6 +84,9 @@ void WriteJson(const JsonValue& value, JsonWriter* out) {
         break;
     case JsonValue::Kind::kBool:
         out->Bool(value.uint_ != 0);
+        break;
+    case JsonValue::Kind::kNull:
+        out->Null();
         break;
     case JsonValue::Kind::kArray:
         out->BeginArray();

@@ -1,7 +1,7 @@
-// A JSON value held in memory: a number, a text, a truth value, an array, or
-// an object whose members keep the order they were added in. A report is
-// gathered into one, then written as JSON (WriteJson) or read member by
-// member for another layout.
+// A JSON value held in memory: a number, a text, a truth value, null, an
+// array, or an object whose members keep the order they were added in. A
+// report is gathered into one, then written as JSON (WriteJson) or read
+// member by member for another layout.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace zebavi::tool {
 
 class JsonValue {
   public:
-    enum class Kind { kUint, kInt, kDecimal, kString, kBool, kArray, kObject };
+    enum class Kind { kUint, kInt, kDecimal, kString, kBool, kNull, kArray, kObject };
 
     [[nodiscard]] static JsonValue Uint(std::uint64_t value);
     [[nodiscard]] static JsonValue Int(std::int64_t value);
@@ -23,6 +23,8 @@ class JsonValue {
     [[nodiscard]] static JsonValue Decimal(double value, int digits);
     [[nodiscard]] static JsonValue String(std::string value);
     [[nodiscard]] static JsonValue Bool(bool value);
+    // No value: a field the file does not have.
+    [[nodiscard]] static JsonValue Null();
     [[nodiscard]] static JsonValue Array();
     [[nodiscard]] static JsonValue Object();
 
@@ -33,6 +35,7 @@ class JsonValue {
     // The member of an object; throws std::logic_error when there is none.
     [[nodiscard]] const JsonValue& operator[](std::string_view key) const;
     [[nodiscard]] bool Has(std::string_view key) const noexcept;
+    [[nodiscard]] bool IsNull() const noexcept { return kind_ == Kind::kNull; }
 
     [[nodiscard]] std::uint64_t AsUint() const noexcept { return uint_; }
     [[nodiscard]] std::int64_t AsInt() const noexcept { return int_; }

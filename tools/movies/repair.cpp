@@ -1,4 +1,4 @@
-// The repair plan: one walk of the form, chunk by chunk, taking each chunk as
+// The repair plan: one walk of the forms, chunk by chunk, taking each chunk as
 // the library's reading takes it (the layout it settles: movies/repair.h).
 //
 //   a header       8 bytes (12 for RIFF and LIST) inside the file, and inside
@@ -11,7 +11,8 @@
 //
 //   list   its size fits                             it is open
 //   form   walked chunk by chunk past its size (the library reads a chunk
-//          that straddles it whole), to its last whole chunk
+//          that straddles it whole), to its last whole chunk; where a later
+//          form begins at the end its size gives, that end stays
 //   hdrl   walked chunk by chunk, as the library's   walked to its last whole
 //          search for the movie list walks it: it    chunk, or to the movie
 //          ends at the first chunk end at or past    list
@@ -22,6 +23,10 @@
 //          header inside it
 //   rec    the same, inside a movie list             to its last whole chunk;
 //                                                    left out when none is
+//   AVIX   a later form: walked as the form is, its  to its last whole chunk,
+//          first movie list as the first form's;     its first movie list as
+//          where its chunks stop short of its size,  the first form's
+//          that end stays
 //
 // An open list also ends at eight zero bytes (space the writing never
 // filled), at a list of its own kind, and at "idx1", "RIFF", LIST "hdrl" or
@@ -30,7 +35,9 @@
 // index, at an idx1 cut short (which the library cannot load), or at zeros
 // that run to the end of the file. Anywhere else, and where the chunks of a
 // header list whose size fits break off, the file is damaged inside, and
-// repair refuses rather than drop what follows the damage.
+// repair refuses rather than drop what follows the damage. In a later form
+// only "RIFF" ends an open list, and zeros only where they run to the end of
+// the file: the library's walk of a later movie list takes every header.
 #include "movies/repair.h"
 
 #include <algorithm>
@@ -51,10 +58,12 @@ namespace {
 constexpr std::uint64_t kMaxForm = 0x7FFFFFFF; // the library's positions are signed 32-bit
 constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
 constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kZeroBlock = 4 * 1024;
 
 constexpr FOURCC kRiff = MakeFourCC("RIFF");
 constexpr FOURCC kList = MakeFourCC("LIST");
 constexpr FOURCC kAvi = MakeFourCC("AVI ");
+constexpr FOURCC kAvix = MakeFourCC("AVIX");
 constexpr FOURCC kHdrl = MakeFourCC("hdrl");
 constexpr FOURCC kAvih = MakeFourCC("avih");
 constexpr FOURCC kStrl = MakeFourCC("strl");
@@ -111,14 +120,19 @@ class Planner {
         const std::uint64_t end = WalkForm();
         if (!mainHeader_) Fail("no header list with a main header: nothing to repair from");
         if (Fits(form) && end < form.DataEnd()) CheckEarlyEnd(end, form.DataEnd());
-        plan_.keep = std::min(end, size_);
-        Header next;
-        plan_.keepsLaterForms = ReadHeader(end, kNoEnd, &next) && next.id == kRiff;
+        // The library visits later forms from the end the form's size gives:
+        // where one begins there, the form keeps that end.
+        const bool sizeEndsIt = Fits(form) && FormAt(Even(form.DataEnd()));
+        const std::uint64_t formEnd = sizeEndsIt ? Even(form.DataEnd()) : end;
+        if (end > formEnd) RefusePatchesPast(formEnd);
+        plan_.keep = std::min(formEnd, size_);
+        plan_.keepsLaterForms = sizeEndsIt || FormAt(end);
+        if (plan_.keepsLaterForms) LaterForms(formEnd);
         if (!plan_.keepsLaterForms && plan_.keep < size_)
             plan_.changes.push_back("dropped " + std::to_string(size_ - plan_.keep) +
                                     " bytes after offset " + std::to_string(plan_.keep) +
                                     " (a chunk cut short, or no chunk at all)");
-        if (end > size_) {
+        if (end > size_ && !plan_.keepsLaterForms) {
             plan_.appended.push_back(0);
             plan_.changes.push_back("added the fill byte after the last chunk");
         }
@@ -129,7 +143,7 @@ class Planner {
             // indexes hold: the library rebuilds this form's index instead.
             AppendIndex();
         }
-        SettleForm(form);
+        if (!sizeEndsIt) SettleForm(form);
         std::sort(plan_.patches.begin(), plan_.patches.end(),
                   [](const SizePatch& a, const SizePatch& b) { return a.offset < b.offset; });
         return plan_;
@@ -219,10 +233,13 @@ class Planner {
 
     std::uint64_t MovieList(const Header& h) {
         movieAt_ = h.at;
-        if (Fits(h)) {
-            movieFits_ = true;
-            return WholeEnd(h);
-        }
+        movieFits_ = Fits(h);
+        return MovieChunks(h);
+    }
+
+    // The end of a movie list; one that is open is settled at its last whole chunk.
+    std::uint64_t MovieChunks(const Header& h) {
+        if (Fits(h)) return WholeEnd(h);
         const Walked w = Chunks(h.at + 12, kNoEnd, kMovi);
         Settle(h, w.end);
         return w.end;
@@ -231,21 +248,85 @@ class Planner {
     // A record in a movie list that was open.
     std::uint64_t Record(const Header& h) {
         if (Fits(h)) {
-            (void)IndexChunks(h, true);
+            if (!later_) (void)IndexChunks(h, true);
             return WholeEnd(h);
         }
         const std::size_t entries = entries_.size();
         const std::size_t patches = plan_.patches.size();
         AddEntry(kRec, AVIIF_LIST, h.at, 0);
         const Walked w = Chunks(h.at + 12, kNoEnd, kRec);
-        if (entries_.size() == entries + 1) { // no whole chunk: the record is left out
+        if (w.end == h.at + 12) { // no whole chunk: the record is left out
             entries_.resize(entries);
             plan_.patches.resize(patches);
             return 0;
         }
-        entries_[entries].length = static_cast<std::uint32_t>(w.end - h.at - 12);
+        if (!later_) entries_[entries].length = static_cast<std::uint32_t>(w.end - h.at - 12);
         Settle(h, w.end);
         return w.end;
+    }
+
+    // The top-level chunks after the first form, from `at`, as the library
+    // visits them: a RIFF "AVIX" form is walked chunk by chunk, as the first
+    // form is; any other chunk is passed over as it is. The walk ends as the
+    // first form's does, and what follows is dropped. Nothing of these forms
+    // goes into idx1: the library finds their chunks.
+    void LaterForms(std::uint64_t at) {
+        later_ = true;
+        Header h;
+        while (ReadHeader(at, kNoEnd, &h) && !EndsOpenList(h)) {
+            const std::uint64_t next =
+                h.id == kRiff && h.type == kAvix ? LaterForm(h) : WholeEnd(h);
+            if (next == 0) break;
+            at = next;
+        }
+        plan_.laterEnd = std::min(at, size_);
+        if (at > size_) {
+            plan_.laterAppended.push_back(0);
+            plan_.changes.push_back("added the fill byte after the last chunk");
+        }
+        if (plan_.laterEnd < size_)
+            plan_.changes.push_back("dropped " + std::to_string(size_ - plan_.laterEnd) +
+                                    " bytes after offset " + std::to_string(plan_.laterEnd) +
+                                    " (a chunk cut short, or no chunk at all)");
+    }
+
+    // A form after the first: its chunks until the walk meets a form, the
+    // zeros that end a list, or a chunk that is not whole; its first movie
+    // list walked as the first form's is. One left open (a writer that
+    // stopped leaves its last form so), or whose chunks run past its size,
+    // is settled where they end. A finished one keeps its size where its
+    // chunks stop short of it (the rest runs past the end of the file), and
+    // where a form begins at the end it gives, as in the first form.
+    std::uint64_t LaterForm(const Header& form) {
+        std::uint64_t at = form.at + 12;
+        bool movie = false;
+        Header h;
+        while (ReadHeader(at, kNoEnd, &h) && !EndsOpenList(h) && h.id != kRiff) {
+            const bool isMovie = h.IsList(kMovi) && !movie;
+            movie = movie || isMovie;
+            const std::uint64_t next = isMovie ? MovieChunks(h) : WholeEnd(h);
+            if (next == 0) break;
+            at = next;
+        }
+        const std::uint64_t sizeEnd = Even(form.DataEnd());
+        if (Fits(form) && (at < sizeEnd || FormAt(sizeEnd))) {
+            if (at > sizeEnd) RefusePatchesPast(sizeEnd);
+            return sizeEnd;
+        }
+        Settle(form, at);
+        return at;
+    }
+
+    [[nodiscard]] bool FormAt(std::uint64_t at) const {
+        Header h;
+        return ReadHeader(at, kNoEnd, &h) && h.id == kRiff;
+    }
+
+    // Eight zero bytes: space the writing never filled. After the first
+    // form, only where zeros run to the end of the file: the library reads
+    // on through them in a later form's movie list.
+    [[nodiscard]] bool EndsOpenList(const Header& h) const {
+        return h.IsZeros() && (!later_ || ZerosFrom(h.at));
     }
 
     // The chunks of a list of type `list` from `at`, one after another,
@@ -254,7 +335,7 @@ class Planner {
     Walked Chunks(std::uint64_t at, std::uint64_t stop, FOURCC list) {
         Header h;
         while (at < stop) {
-            if (!ReadHeader(at, kNoEnd, &h) || h.IsZeros()) return {at, true};
+            if (!ReadHeader(at, kNoEnd, &h) || EndsOpenList(h)) return {at, true};
             if (EndsList(list, h)) return {at, false};
             const std::uint64_t next = Chunk(list, h, stop);
             if (next == 0) return {at, true};
@@ -263,9 +344,13 @@ class Planner {
         return {at, false};
     }
 
-    static bool EndsList(FOURCC list, const Header& h) {
-        if (h.id == kRiff || h.id == kIdx1) return true;
-        return h.id == kList && (h.type == list || h.type == kHdrl || h.type == kMovi);
+    // After the first form only a form ends an open list: the library's
+    // walk of a later form's movie list takes every header in it.
+    [[nodiscard]] bool EndsList(FOURCC list, const Header& h) const {
+        if (h.id == kRiff) return true;
+        if (later_) return false;
+        return h.id == kIdx1 ||
+               (h.id == kList && (h.type == list || h.type == kHdrl || h.type == kMovi));
     }
 
     std::uint64_t Chunk(FOURCC list, const Header& h, std::uint64_t stop) {
@@ -299,6 +384,7 @@ class Planner {
     }
 
     void AddEntry(FOURCC id, std::uint32_t flags, std::uint64_t at, std::uint32_t length) {
+        if (later_) return;
         if (entries_.size() >= kMaxForm / 16) Fail("too many chunks for one index");
         entries_.push_back({id, flags, at, length});
     }
@@ -358,6 +444,16 @@ class Planner {
         plan_.changes.push_back("added idx1 with " + std::to_string(entries_.size()) + " entries");
     }
 
+    // Chunks of a form run past the end its size gives, where another form
+    // begins: the form keeps its size, unless a size behind that end would
+    // have to change.
+    void RefusePatchesPast(std::uint64_t formEnd) const {
+        for (const SizePatch& patch : plan_.patches)
+            if (patch.offset + 4 > formEnd)
+                Fail("chunks run into the form at offset " + std::to_string(formEnd) +
+                     ", and a size behind it is open");
+    }
+
     void SettleForm(const Header& form) {
         const std::uint64_t end = plan_.keep + plan_.appended.size();
         if (end > kMaxForm) Fail("the repaired file would pass 2 GiB");
@@ -378,11 +474,13 @@ class Planner {
         return 0;
     }
 
+    // Read in small blocks, which the file's read window serves: in a later
+    // form this is asked at each zero header, and data mostly follows soon.
     bool ZerosFrom(std::uint64_t at) const {
-        std::uint8_t block[kBlock];
-        for (; at < size_; at += kBlock) {
+        std::uint8_t block[kZeroBlock];
+        for (; at < size_; at += kZeroBlock) {
             const std::size_t count =
-                static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size_ - at));
+                static_cast<std::size_t>(std::min<std::uint64_t>(kZeroBlock, size_ - at));
             in_.Read(at, block, count);
             if (std::any_of(block, block + count, [](std::uint8_t b) { return b != 0; }))
                 return false;
@@ -400,6 +498,7 @@ class Planner {
     std::uint64_t movieAt_ = 0; // the movie list's header; 0 while none was met
     bool movieFits_ = false;
     bool index_ = false;
+    bool later_ = false; // walking the forms after the first: no idx1 entries
 };
 
 } // namespace

@@ -87,22 +87,36 @@ void Copy(const RepairInput& in, std::uint64_t from, std::uint64_t to, AtomicOut
     }
 }
 
-// The kept bytes in pieces, each size field replaced where it lies.
-void Write(const RepairInput& in, const RepairPlan& plan, AtomicOutput& out) {
-    std::uint64_t at = 0;
-    for (const SizePatch& patch : plan.patches) {
-        if (patch.offset < at || patch.offset + 4 > plan.keep)
-            Fail("the repair plan sets a size at " + std::to_string(patch.offset) +
-                 ", outside the bytes it keeps");
-        Copy(in, at, patch.offset, out);
+[[noreturn]] void FailOutside(const SizePatch& patch) {
+    Fail("the repair plan sets a size at " + std::to_string(patch.offset) +
+         ", outside the bytes it keeps");
+}
+
+// The input's bytes in [from, to) in pieces, each size field the patches
+// from *next on set inside them replaced where it lies.
+void CopyPatched(const RepairInput& in, std::uint64_t from, std::uint64_t to,
+                 const std::vector<SizePatch>& patches, std::size_t* next, AtomicOutput& out) {
+    for (; *next < patches.size() && patches[*next].offset < to; ++*next) {
+        const SizePatch& patch = patches[*next];
+        if (patch.offset < from || to - patch.offset < 4) FailOutside(patch);
+        Copy(in, from, patch.offset, out);
         std::uint8_t field[4];
         PutLE32(field, patch.value);
         out.Write(field, 4);
-        at = patch.offset + 4;
+        from = patch.offset + 4;
     }
-    Copy(in, at, plan.keep, out);
+    Copy(in, from, to, out);
+}
+
+void Write(const RepairInput& in, const RepairPlan& plan, AtomicOutput& out) {
+    std::size_t next = 0;
+    CopyPatched(in, 0, plan.keep, plan.patches, &next, out);
     out.Write(plan.appended.data(), plan.appended.size());
-    if (plan.keepsLaterForms) Copy(in, plan.keep, in.Size(), out);
+    if (plan.keepsLaterForms) {
+        CopyPatched(in, plan.keep, plan.laterEnd, plan.patches, &next, out);
+        out.Write(plan.laterAppended.data(), plan.laterAppended.size());
+    }
+    if (next != plan.patches.size()) FailOutside(plan.patches[next]);
 }
 
 bool OpensInTheLibrary(const std::string& path) {

@@ -1,0 +1,64 @@
+// The chunk index made by walking a movie list: the first form's when the
+// file has no idx1 (IndexRebuild), and a later form's whose standard indexes
+// are missing or refused (odml_index.cpp).
+//
+//   LIST "movi"
+//     "00dc" ...               an entry each, in file order
+//     LIST "rec " { chunks }   an entry for each chunk inside; none for the record
+//     LIST other               one entry, with the id "LIST"
+#include "avi/index.h"
+
+namespace zebavi::avi {
+
+namespace {
+
+MMCKINFO64 Wide(const MMCKINFO& chunk) noexcept {
+    MMCKINFO64 wide;
+    wide.ckid = chunk.ckid;
+    wide.cksize = chunk.cksize;
+    wide.fccType = chunk.fccType;
+    wide.qwDataOffset = chunk.dwDataOffset;
+    return wide;
+}
+
+bool IsRecord(const MMCKINFO64& chunk) noexcept {
+    return chunk.ckid == FOURCC_LIST && chunk.fccType == FOURCC_rec;
+}
+
+} // namespace
+
+bool IndexRebuild(AVIFILEREC* file) noexcept {
+    if (!IndexCreate(file)) return false;
+    HMMIO hmmio = file->hmmioFile;
+    mmioSeek(hmmio, static_cast<std::int32_t>(file->ckRiff.dwDataOffset + 4), MMIO_SEEK_SET);
+    file->ckList.fccType = FOURCC_movi;
+    if (mmioDescend(hmmio, &file->ckList, &file->ckRiff, MMIO_FINDLIST) != 0) return false;
+    return IndexWalkMovieList(file, Wide(file->ckList), true);
+}
+
+bool IndexWalkMovieList(AVIFILEREC* file, const MMCKINFO64& movi, bool strict) noexcept {
+    HMMIO hmmio = file->hmmioFile;
+    MMCKINFO64 chunk{};
+    MMCKINFO64 record{};
+    bool inRecord = false;
+    for (;;) {
+        if (mmioDescend64(hmmio, &chunk, inRecord ? &record : &movi, 0) != 0) {
+            if (!inRecord) return true; // end of the movie list
+            (void)mmioAscend64(hmmio, &record);
+            inRecord = false;
+            continue;
+        }
+        if (IsRecord(chunk)) {
+            if (inRecord) return !strict; // a record inside a record
+            inRecord = true;
+            record = chunk;
+            if (mmioDescend64(hmmio, &chunk, &record, 0) != 0) return !strict; // an empty record
+            if (IsRecord(chunk)) return !strict;
+        }
+        // An entry that cannot be had is left out and the walk goes on.
+        (void)IndexAppendAt(file, chunk.ckid, 0, chunk.qwDataOffset - 8, chunk.cksize);
+        (void)mmioAscend64(hmmio, &chunk);
+    }
+}
+
+} // namespace zebavi::avi

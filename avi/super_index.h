@@ -1,0 +1,32 @@
+// The super indexes ("indx") of the first form's stream lists: where the
+// standard indexes ("ix##") of each stream lie in an OpenDML file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "avi/file_record.h"
+
+namespace zebavi::avi {
+
+inline constexpr std::uint16_t kMaxOdmlStreams = 100; // two digits in a chunk id
+
+struct StandardIndexRef {
+    std::uint64_t offset; // of the ix## chunk's header
+    std::uint16_t stream; // the stream list's number, from 0
+    std::uint16_t prefix; // the stream's two id characters, first in the low byte
+    bool paletteChanges;  // its stream header announces palette changes (xxpc)
+};
+
+struct SuperIndexes {
+    std::vector<StandardIndexRef> refs; // sorted by offset
+    std::uint16_t streams = 0;          // stream lists, each with a sound super index
+    bool everyStream = false;           // false when one has none, or an unsound one
+};
+
+// Reads them, leaving out what lies before `after` or past the end of the
+// file. False only when memory runs out.
+[[nodiscard]] bool ReadSuperIndexes(AVIFILEREC* file, std::uint64_t after,
+                                    SuperIndexes* out) noexcept;
+
+} // namespace zebavi::avi
