@@ -12,6 +12,7 @@
 
 #include <zebavi40.h>
 
+#include "platform/base/byte_order.h"
 #include "support/avi_builder.h"
 #include "support/external_tools.h"
 
@@ -21,12 +22,14 @@ namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
 
+// Fields of the bytes a reading call gave; at() refuses one past their end.
 std::uint32_t U32(const ByteVector& b, std::size_t at) {
-    return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) |
-           (static_cast<std::uint32_t>(b.at(at + 3)) << 24);
+    (void)b.at(at + 3);
+    return GetLE32(b.data() + at);
 }
 std::uint16_t U16(const ByteVector& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+    (void)b.at(at + 1);
+    return GetLE16(b.data() + at);
 }
 std::uint32_t FourCC(const char* code) {
     return AVI_FOURCC(code[0], code[1], code[2], code[3]);

@@ -7,6 +7,8 @@
 
 #include <zebavi40.h>
 
+#include "platform/base/byte_order.h"
+
 namespace zebavi::test {
 
 namespace {
@@ -16,10 +18,6 @@ constexpr int kMaxStreams = 20;
 constexpr long kMaxChunkCalls = 2000;
 constexpr int kMaxDisplayChunks = 32;
 constexpr std::int32_t kMaxRead = 1 << 20;
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 class FileBytes {
   public:
@@ -33,7 +31,7 @@ class FileBytes {
         const std::size_t last = size_ - 8 - skip - count; // the last header position
         for (std::size_t p : Positions(id)) {
             if (p > last) break;
-            if (Le32(bytes_ + p + 4) >= minSize &&
+            if (GetLE32(bytes_ + p + 4) >= minSize &&
                 (count == 0 || std::memcmp(bytes_ + p + 8 + skip, data, count) == 0))
                 return true;
         }
@@ -51,7 +49,7 @@ class FileBytes {
             for (const std::uint8_t* p = bytes_; p < end; ++p) {
                 p = static_cast<const std::uint8_t*>(std::memchr(p, first, end - p));
                 if (p == nullptr) break;
-                if (Le32(p) == id) it->second.push_back(static_cast<std::size_t>(p - bytes_));
+                if (GetLE32(p) == id) it->second.push_back(static_cast<std::size_t>(p - bytes_));
             }
         }
         return it->second;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/byte_order.h"
+
 namespace zebavi::test {
 
 struct Bytes {
@@ -51,8 +53,8 @@ struct Bytes {
     std::size_t size() const { return data.size(); }
     const std::uint8_t* bytes() const { return data.data(); }
     std::uint32_t U32At(std::size_t offset) const {
-        return data.at(offset) | (data.at(offset + 1) << 8) | (data.at(offset + 2) << 16) |
-               (static_cast<std::uint32_t>(data.at(offset + 3)) << 24);
+        (void)data.at(offset + 3); // past the end: std::out_of_range, a failed test
+        return GetLE32(data.data() + offset);
     }
     std::string FourCCAt(std::size_t offset) const {
         return std::string(reinterpret_cast<const char*>(&data.at(offset)), 4);
