@@ -1,22 +1,21 @@
 // zebavi repair on the smallest file that shows each fault an attack found
 // ("repair must never make a file worse, and must always leave a file that
-// opens, or say it could not"), each built byte by byte, and the command's
-// refusal of files that are not regular. Every file repaired must open, give
-// all the library read from the damaged one, end on an even offset with a
-// form size that matches it, and be left byte for byte by a second repair.
+// opens, or say it could not"), each built byte by byte. Every file repaired
+// must open, give all the library read from the damaged one, end on an even
+// offset with a form size that matches it, and be left byte for byte by a
+// second repair. The command's refusal of a FIFO, a device or a folder is in
+// tool_faults_test.cpp.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <zebavi40.h>
 
 #include "movies/repair_file.h"
-#include "support/external_tools.h"
 #include "support/library_reading.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 #include "support/tool_error.h"
-#include "support/tool_runner.h"
 #include "support/written_file.h"
 
 namespace zebavi::test {
@@ -112,10 +111,7 @@ class RepairFault : public ::testing::Test {
         return out;
     }
 
-    static bool Exists(const std::string& path) {
-        struct stat status {};
-        return ::stat(path.c_str(), &status) == 0;
-    }
+    static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
     TempDir dir_;
     std::string input_ = dir_.File("damaged.avi");
@@ -354,36 +350,6 @@ TEST_F(RepairFault, ZerosAfterTheLastChunkOfAnOpenMovieListAreNoChunks) {
     EXPECT_EQ(out.bytes.data, Riff("AVI ", {HeaderList(), List("movi", {chunk}),
                                             Index({IndexEntry("00db", 0, 4, 10)})})
                                   .data);
-}
-
-// A FIFO, a device or a folder, as input or output, is refused at once with a
-// zebavi: message, and left as it is.
-TEST(RepairCommand, FilesThatAreNotRegularAreRefusedAtOnce) {
-    TempDir dir;
-    const std::string fifo = dir.File("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string movie = dir.File("movie.avi");
-    WriteFile(movie, Riff("AVI ", {HeaderList(), List("movi", {}), Index({})}));
-    const std::vector<std::vector<std::string>> calls = {
-        {"repair", fifo},
-        {"repair", dir.path()},
-        {"repair", "/dev/zero", "-o", dir.File("out.avi")},
-        {"repair", movie, "-o", fifo},
-        {"repair", movie, "-o", dir.path()},
-    };
-    for (const std::vector<std::string>& call : calls) {
-        // Under a time limit: a command that waited on its file would fail here.
-        std::string command =
-            "timeout 20 " + Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools/zebavi");
-        for (const std::string& arg : call)
-            command += " " + Quote(arg);
-        int status = -1;
-        const std::string err = RunCommand(command + " 2>&1 >/dev/null </dev/null", &status);
-        EXPECT_EQ(status, 1) << command;
-        EXPECT_EQ(err.rfind("zebavi: ", 0), 0u) << err;
-        EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
-    }
-    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"fifo", "movie.avi"}));
 }
 
 } // namespace

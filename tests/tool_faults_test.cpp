@@ -110,6 +110,30 @@ TEST(ToolFaults, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
     EXPECT_FALSE(Exists(dir.File("frames")));
 }
 
+// repair refuses a FIFO, a device or a folder, as its input or its output, at
+// once, and leaves them as they are.
+TEST(ToolFaults, RepairRefusesFilesThatAreNotRegularAtOnce) {
+    TempDir dir, capture;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string movie = dir.File("movie.avi");
+    WriteFile(movie, SmallAvi(BitmapHeader(4, 2, 8, 0), Pattern(8)));
+    const std::vector<std::vector<std::string>> calls = {
+        {"repair", fifo},
+        {"repair", dir.path()},
+        {"repair", "/dev/zero", "-o", dir.File("out.avi")},
+        {"repair", movie, "-o", fifo},
+        {"repair", movie, "-o", dir.path()},
+    };
+    for (const std::vector<std::string>& call : calls) {
+        std::string what;
+        for (const std::string& arg : call)
+            what += arg + " ";
+        ExpectOneLineError(RunInShell("", call, capture), "not a regular file", what);
+    }
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"fifo", "movie.avi"}));
+}
+
 // `make` and `audio` refuse an output that is one of their inputs, by
 // another spelling or through a hard link, and leave the input as it was.
 TEST(ToolFaults, AnOutputThatIsAnInputIsRefusedBeforeWriting) {

@@ -11,6 +11,7 @@
 
 #include "commands/command_table.h"
 #include "support/tool_error.h"
+#include "support/tool_system.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ bool IsHelp(const std::string& arg) {
 } // namespace
 
 int main(int argc, char** argv) {
+    zebavi::tool::UseBinaryStandardStreams();
     if (argc < 2) {
         PrintOverview(stderr);
         return 2;

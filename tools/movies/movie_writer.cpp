@@ -73,6 +73,16 @@ Bytes AudioFormat(const WaveFormat& w) {
     return f;
 }
 
+// a x b / c rounded down, or limit when that is more. The product can pass
+// 64 bits, and 32-bit targets have no 128-bit integers: a = q x c + r.
+std::uint64_t MulDivAtMost(std::uint64_t a, std::uint32_t b, std::uint32_t c,
+                           std::uint64_t limit) noexcept {
+    const std::uint64_t q = a / c, r = a % c;
+    if (q != 0 && b > limit / q) return limit;
+    const std::uint64_t whole = q * b, rest = r * b / c; // r < c: r x b fits
+    return rest > limit - whole ? limit : whole + rest;
+}
+
 } // namespace
 
 std::uint32_t VideoTrack::FrameBytes() const noexcept {
@@ -89,9 +99,8 @@ std::uint64_t MovieWriter::AudioEnd(std::uint32_t frame) const {
     const std::uint64_t total = audio_->samples.size() / audio_->fields.nBlockAlign;
     if (frame + 1 >= video_.frameCount) return audio_->samples.size();
     // Samples up to the start of frame + 1: (frame + 1) x scale / rate seconds.
-    const unsigned __int128 samples = static_cast<unsigned __int128>(frame + 1) *
-                                      audio_->fields.nSamplesPerSec * rate_.scale / rate_.rate;
-    const std::uint64_t end = samples > total ? total : static_cast<std::uint64_t>(samples);
+    const std::uint64_t end = MulDivAtMost(
+        (std::uint64_t{frame} + 1) * audio_->fields.nSamplesPerSec, rate_.scale, rate_.rate, total);
     return end * audio_->fields.nBlockAlign;
 }
 

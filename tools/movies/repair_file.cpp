@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include <zebavi40.h>
 
 #include "support/atomic_output.h"
+#include "support/file_checks.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -23,27 +24,13 @@ namespace {
 constexpr std::size_t kWindow = 64 * 1024; // the walk reads headers close to one another
 constexpr std::size_t kCopy = 1024 * 1024;
 
-// Refuses a FIFO, socket or device at once: reading one would wait, or never end.
-void RequireRegular(const std::string& path, bool mayBeMissing) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        if (mayBeMissing) return;
-        Fail(path + ": no such file");
-    }
-    if (error) Fail(path + ": " + error.message());
-    if (!std::filesystem::is_regular_file(status)) Fail(path + ": not a regular file");
-}
-
 // The input file, read through a window around the last small read.
 class FileInput final : public RepairInput {
   public:
     explicit FileInput(const std::string& path) : path_(path) {
-        std::error_code error;
-        size_ = std::filesystem::file_size(path, error);
-        if (error) Fail(path + ": " + error.message());
-        file_.open(path, std::ios::binary);
+        file_.open(path, std::ios::binary | std::ios::ate);
         if (!file_) Fail(path + ": cannot open the file");
+        size_ = static_cast<std::uint64_t>(static_cast<std::streamoff>(file_.tellg()));
     }
 
     [[nodiscard]] std::uint64_t Size() const override { return size_; }
@@ -130,13 +117,14 @@ bool OpensInTheLibrary(const std::string& path) {
 } // namespace
 
 RepairPlan RepairFile(const std::string& input, const std::string& output) {
-    RequireRegular(input, false);
+    // A FIFO, socket or device is refused at once: reading one would wait, or never end.
+    RequireRegularFile(input);
     const bool inPlace = output == input;
-    if (!inPlace) RequireRegular(output, true);
-    const FileInput in(input);
+    if (!inPlace) RequireRegularOrAbsent(output);
+    auto in = std::make_unique<const FileInput>(input);
     RepairPlan plan;
     try {
-        plan = PlanRepair(in);
+        plan = PlanRepair(*in);
     } catch (const ToolError& e) {
         Fail(input + ": " + e.what());
     }
@@ -147,7 +135,8 @@ RepairPlan RepairFile(const std::string& input, const std::string& output) {
         return plan;
     }
     AtomicOutput out(output);
-    Write(in, plan, out);
+    Write(*in, plan, out);
+    in.reset(); // closed before the output takes its name: Windows replaces no open file
     if (std::fflush(out.Stream()) != 0) Fail(output + ": write error: " + std::strerror(errno));
     if (!OpensInTheLibrary(out.TempPath()))
         Fail(input + ": could not repair it: the repaired file would not open");

@@ -2,45 +2,56 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <random>
 
 #include "support/tool_error.h"
+#include "support/tool_system.h"
 
 namespace zebavi::tool {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// Where the folder part of a name ends: after its last separator, or after
+// a drive letter on Windows ("C:movie.avi").
+std::size_t BaseStart(const std::string& path) {
+    const std::size_t end = path.find_last_of(kFolderSeparators);
+    return end == std::string::npos ? 0 : end + 1;
 }
 
-std::string BaseOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// Six letters or digits, different in each process and on each call.
+std::string UniqueSuffix() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = kLetters[pick(generator)];
+    return suffix;
 }
 
 } // namespace
 
 AtomicOutput::AtomicOutput(std::string destination) : destination_(std::move(destination)) {
-    if (destination_.empty() || destination_.back() == '/')
-        Fail("'" + destination_ + "' is not a file name");
-    std::string pattern = FolderOf(destination_) + "/." + BaseOf(destination_) + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) Fail(destination_ + ": cannot create a file there: " + std::strerror(errno));
-    // mkstemp makes the file private; give it the mode a new file would get.
-    const mode_t mask = umask(0);
-    umask(mask);
-    (void)fchmod(fd, 0666 & ~mask);
-    close(fd);
-    temp_ = std::move(pattern);
+    const std::size_t base = BaseStart(destination_);
+    if (base == destination_.size()) Fail("'" + destination_ + "' is not a file name");
+    // Beside the destination, so the final rename stays on one file system;
+    // hidden on POSIX systems while it is written.
+    const std::string stem = destination_.substr(0, base) + "." + destination_.substr(base) + ".";
+    std::string error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = stem + UniqueSuffix();
+        const NewFile made = MakeNewFile(name, &error);
+        if (made == NewFile::kMade) {
+            temp_ = std::move(name);
+            return;
+        }
+        if (made == NewFile::kFailed) break;
+    }
+    Fail(destination_ + ": cannot create a file there: " + error);
 }
 
 AtomicOutput::~AtomicOutput() {
     if (stream_ != nullptr) (void)std::fclose(stream_);
-    if (!committed_) unlink(temp_.c_str());
+    if (!committed_) (void)std::remove(temp_.c_str());
 }
 
 std::FILE* AtomicOutput::Stream() {
@@ -58,10 +69,9 @@ void AtomicOutput::Write(const void* data, std::size_t size) {
 
 void AtomicOutput::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
     std::FILE* stream = Stream();
-    if (fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0)
-        Fail(destination_ + ": seek error: " + std::strerror(errno));
+    if (!SeekStream(stream, offset)) Fail(destination_ + ": seek error: " + std::strerror(errno));
     Write(data, size);
-    if (fseeko(stream, 0, SEEK_END) != 0)
+    if (std::fseek(stream, 0, SEEK_END) != 0)
         Fail(destination_ + ": seek error: " + std::strerror(errno));
 }
 
@@ -72,8 +82,8 @@ void AtomicOutput::Commit() {
         stream_ = nullptr;
         if (failed || closeFailed) Fail(destination_ + ": write error: " + std::strerror(errno));
     }
-    if (std::rename(temp_.c_str(), destination_.c_str()) != 0)
-        Fail(destination_ + ": " + std::strerror(errno));
+    std::string error;
+    if (!RenameOver(temp_, destination_, &error)) Fail(destination_ + ": " + error);
     committed_ = true;
 }
 

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <optional>
 
 #include "support/file_checks.h"
 #include "support/tool_error.h"
+#include "support/tool_system.h"
 
 namespace zebavi::tool {
 
@@ -14,16 +15,17 @@ Bytes ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
     RequireRegularFile(path); // before opening: opening a FIFO would wait for a writer
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) Fail(path + ": " + std::strerror(errno));
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // Asked again of the open file: the name may lead elsewhere by now.
+    const std::optional<std::uint64_t> size = RegularFileSize(file);
+    if (!size) {
         (void)std::fclose(file);
         Fail(path + ": not a regular file");
     }
-    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    if (*size > maxBytes) {
         (void)std::fclose(file);
-        Fail(path + ": file too large (" + std::to_string(info.st_size) + " bytes)");
+        Fail(path + ": file too large (" + std::to_string(*size) + " bytes)");
     }
-    Bytes bytes(static_cast<std::size_t>(info.st_size));
+    Bytes bytes(static_cast<std::size_t>(*size));
     const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
     const bool failed = std::ferror(file) != 0;
     (void)std::fclose(file); // a read: reading reported its errors
@@ -37,15 +39,14 @@ Bytes ReadFilePrefix(const std::string& path, std::size_t count, std::uint64_t* 
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) Fail(path + ": " + std::strerror(errno));
     bytes.resize(std::fread(bytes.data(), 1, count, file));
-    struct stat info {};
-    *fileSize = fstat(fileno(file), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    *fileSize = RegularFileSize(file).value_or(0);
     (void)std::fclose(file); // only read: nothing to lose
     return bytes;
 }
 
 bool PathExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
+    const FileKind kind = LookUpFile(path).kind;
+    return kind != FileKind::kAbsent && kind != FileKind::kUnknown;
 }
 
 } // namespace zebavi::tool

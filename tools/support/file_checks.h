@@ -1,7 +1,7 @@
-// What the tool asks the file system about the files it is given, in one
-// place, so that another system needs only its own file_checks.cpp: whether
+// What the tool asks the file system about the files it is given: whether
 // an input is a regular file (a FIFO, socket or device would block a read or
-// never end), and whether two names lead to the same file.
+// never end), and whether two names lead to the same file. The answers come
+// from the system's own calls in support/tool_system.h.
 #pragma once
 
 #include <string>
@@ -11,11 +11,14 @@ namespace zebavi::tool {
 
 // Throws ToolError naming the file when it is missing ("No such file or
 // directory") or is not a regular file ("not a regular file (a FIFO)"). It
-// looks at the name only: nothing is opened, so a FIFO is refused at once.
+// reads nothing, so a FIFO is refused at once.
 void RequireRegularFile(const std::string& path);
 
-// True when both names lead to one existing file (the same device and file
-// number: another spelling, a hard link or a symbolic link).
+// The same for an output: a name that leads nowhere yet passes too.
+void RequireRegularOrAbsent(const std::string& path);
+
+// True when both names lead to one existing file (another spelling, a hard
+// link or a symbolic link).
 [[nodiscard]] bool SameFile(const std::string& a, const std::string& b);
 
 // Throws ToolError when the output would be written over one of the inputs,

@@ -2,7 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
+
+#include "support/tool_system.h"
 
 namespace zebavi::tool {
 namespace {
@@ -15,7 +16,7 @@ std::int64_t NowMs() {
 } // namespace
 
 Progress::Progress(std::string label, std::uint64_t total)
-    : label_(std::move(label)), total_(total), enabled_(isatty(STDERR_FILENO) == 1) {}
+    : label_(std::move(label)), total_(total), enabled_(StderrIsTerminal()) {}
 
 Progress::~Progress() {
     Done();
