@@ -15,7 +15,6 @@
 #include "avi/entry_points.h"
 #include "avi/index.h"
 #include "avi/position_guard.h"
-#include "avi/read_exactly.h"
 
 namespace zebavi::avi {
 
@@ -58,15 +57,13 @@ ReadOutcome GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, voi
         return ReadOutcome::kNotFound;
     const FOURCC expected = ReadingStreamPrefix(stream) | (static_cast<FOURCC>(kind) << 16);
 
-    HMMIO hmmio = file->hmmioFile;
-    // An offset past 2^31 - 1 is reached inside the file only.
-    if (mmioSeek64(hmmio, static_cast<std::int64_t>(offset), MMIO_SEEK_SET) < 0)
-        return ReadOutcome::kNotFound;
-    MMCKINFO64 chunk{};
-    if (mmioDescend64(hmmio, &chunk, nullptr, 0) != 0 || chunk.ckid != expected)
-        return ReadOutcome::kMismatch;
-    // The chunk's size does not limit the read: a larger count reads on.
-    return ReadExactly(hmmio, buffer, count) ? ReadOutcome::kOk : ReadOutcome::kShort;
+    // An offset past 2^31 - 1 is reached inside the file only. The chunk's
+    // size does not limit the read: a larger count reads on.
+    const std::int32_t read = mmioReadChunk64(file->hmmioFile, static_cast<std::int64_t>(offset),
+                                              expected, buffer, count);
+    if (read == -1) return ReadOutcome::kNotFound;
+    if (read == -2) return ReadOutcome::kMismatch;
+    return count >= 0 && read == count ? ReadOutcome::kOk : ReadOutcome::kShort;
 }
 
 bool GetSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,

@@ -34,6 +34,14 @@ using MmioChunks = Mmio;
 // Sequential transfers are measured against this: each system call moves
 // 64 KiB or more on average, whatever the size of the pieces a host moves.
 constexpr std::uint64_t kBytesPerSystemCall = 64 * 1024;
+// A read straight into the caller's buffer brings the bytes after it into the
+// window in the same call; Windows has no scatter read for buffered files and
+// takes a second call for them.
+#ifdef _WIN32
+constexpr std::uint64_t kCallsPerDirectRead = 2;
+#else
+constexpr std::uint64_t kCallsPerDirectRead = 1;
+#endif
 
 // Opening and seeking.
 
@@ -205,7 +213,8 @@ TEST_F(MmioSystemCalls, SequentialWritesAndReadsMoveManyBytesPerCall) {
             const auto n = static_cast<std::int32_t>(std::min(piece, data.size() - at));
             ASSERT_EQ(mmioRead(reader, got.data() + at, n), n) << "pieces of " << piece;
         }
-        EXPECT_LE(mmioSystemCallCount(reader) - before, data.size() / kBytesPerSystemCall)
+        EXPECT_LE(mmioSystemCallCount(reader) - before,
+                  kCallsPerDirectRead * data.size() / kBytesPerSystemCall)
             << "pieces of " << piece;
         mmioClose(reader, 0);
         EXPECT_EQ(got, data.data) << "pieces of " << piece;

@@ -31,13 +31,17 @@ TEST(OsFile, PositionedWritesAndReadsCreateAndEmpty) {
         EXPECT_EQ(std::memcmp(buffer, "head\0\0\0\0\0\0tail", 14), 0);
         EXPECT_EQ(file.ReadAt(buffer, 4, 14), 0);
         EXPECT_EQ(file.ReadAt(buffer, 4, 1000), 0);
-        // Two buffers, the first filled first.
-        char first[3] = {}, second[8] = {};
-        const std::int64_t n = file.ReadAtInto2(first, 3, second, 8, 1);
+        // Three buffers, each filled before the next; short at the end.
+        char first[3] = {}, second[2] = {}, third[8] = {};
+        const os::File::Piece pieces[] = {{first, 3}, {second, 2}, {third, 8}};
+        const std::int64_t n = file.ReadScatter(pieces, 3, 1);
         ASSERT_GE(n, 3);
         EXPECT_EQ(std::memcmp(first, "ead", 3), 0);
-        EXPECT_EQ(std::memcmp(second, "\0\0\0\0\0\0ta", static_cast<std::size_t>(n - 3)), 0);
-        EXPECT_EQ(file.ReadAtInto2(first, 3, second, 8, 14), 0);
+        if (n >= 5) {
+            EXPECT_EQ(std::memcmp(second, "\0\0", 2), 0);
+            EXPECT_EQ(std::memcmp(third, "\0\0\0\0tail", static_cast<std::size_t>(n - 5)), 0);
+        }
+        EXPECT_EQ(file.ReadScatter(pieces, 3, 14), 0);
         EXPECT_TRUE(file.Close());
     }
     EXPECT_EQ(ReadFile(path).size(), 14u);

@@ -56,11 +56,17 @@ class File {
     [[nodiscard]] std::int64_t ReadAt(void* buffer, std::size_t count,
                                       std::uint64_t offset) noexcept;
 
-    // One read at offset into two buffers, the first filled first: a single
-    // system call where the system has one. May move fewer bytes than asked
-    // for; 0 at the end of the file, -1 on failure.
-    [[nodiscard]] std::int64_t ReadAtInto2(void* first, std::size_t firstCount, void* second,
-                                           std::size_t secondCount, std::uint64_t offset) noexcept;
+    // One read at offset into several buffers, each filled before the next
+    // (a chunk header, its data in the host's buffer, the bytes after it in a
+    // window): a single system call where the system has one. May move fewer
+    // bytes than asked for; 0 at the end of the file, -1 on failure.
+    struct Piece {
+        void* data;
+        std::size_t size;
+    };
+    static constexpr std::size_t kMaxPieces = 3;
+    [[nodiscard]] std::int64_t ReadScatter(const Piece* pieces, std::size_t count,
+                                           std::uint64_t offset) noexcept;
 
     // Writes count bytes at offset, as many calls as it takes. False on failure.
     [[nodiscard]] bool WriteAt(const void* buffer, std::size_t count,

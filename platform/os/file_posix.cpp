@@ -73,13 +73,17 @@ std::int64_t File::ReadAt(void* buffer, std::size_t count, std::uint64_t offset)
     return static_cast<std::int64_t>(done);
 }
 
-std::int64_t File::ReadAtInto2(void* first, std::size_t firstCount, void* second,
-                               std::size_t secondCount, std::uint64_t offset) noexcept {
-    iovec parts[2] = {{first, firstCount}, {second, secondCount}};
+std::int64_t File::ReadScatter(const Piece* pieces, std::size_t count,
+                               std::uint64_t offset) noexcept {
+    iovec parts[kMaxPieces];
+    if (count > kMaxPieces) return -1;
+    for (std::size_t i = 0; i < count; ++i)
+        parts[i] = {pieces[i].data, pieces[i].size};
     ssize_t n;
     do {
         ++systemCalls_;
-        n = ::preadv(static_cast<int>(native_), parts, 2, static_cast<off_t>(offset));
+        n = ::preadv(static_cast<int>(native_), parts, static_cast<int>(count),
+                     static_cast<off_t>(offset));
     } while (n < 0 && errno == EINTR);
     return n;
 }

@@ -103,16 +103,22 @@ std::int64_t File::ReadAt(void* buffer, std::size_t count, std::uint64_t offset)
     return static_cast<std::int64_t>(done);
 }
 
-std::int64_t File::ReadAtInto2(void* first, std::size_t firstCount, void* second,
-                               std::size_t secondCount, std::uint64_t offset) noexcept {
-    // Windows has no scatter read for buffered files: the first buffer, then
-    // the second once the first is full. Callers take a short transfer.
-    ++systemCalls_;
-    const std::int64_t n = ReadOnce(AsHandle(native_), first, firstCount, offset);
-    if (n < 0 || static_cast<std::size_t>(n) < firstCount || secondCount == 0) return n;
-    ++systemCalls_;
-    const std::int64_t more = ReadOnce(AsHandle(native_), second, secondCount, offset + firstCount);
-    return more > 0 ? n + more : n;
+std::int64_t File::ReadScatter(const Piece* pieces, std::size_t count,
+                               std::uint64_t offset) noexcept {
+    // Windows has no scatter read for buffered files: one call per piece,
+    // the next only once the one before is full. Callers take a short
+    // transfer.
+    std::int64_t done = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pieces[i].size == 0) continue;
+        ++systemCalls_;
+        const std::int64_t n = ReadOnce(AsHandle(native_), pieces[i].data, pieces[i].size,
+                                        offset + static_cast<std::uint64_t>(done));
+        if (n < 0) return done > 0 ? done : -1;
+        done += n;
+        if (static_cast<std::size_t>(n) < pieces[i].size) break;
+    }
+    return done;
 }
 
 bool File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) noexcept {

@@ -10,8 +10,12 @@
 // Writes at least as large as the window bypass it, and so does a write
 // wholly before the window (a size field settled behind the writing), which
 // leaves the window in place; reads of 32 KiB and more that the window does
-// not hold bypass it too, bringing the next 4 KiB into the window in the same
-// system call. An I/O error is sticky: every later write and the close report
+// not hold bypass it too, bringing the next 8 KiB into the window in the same
+// system call. A data chunk read at the index's offset (mmioReadChunk64)
+// that does not continue the last read is one system call for its header and
+// data, straight into the caller's buffer, and leaves the window alone: a
+// host that reads in any order costs what a positioned read of its chunks
+// costs. An I/O error is sticky: every later write and the close report
 // failure.
 #include "platform/riff/mmio.h"
 #include "platform/riff/mmio_test_hooks.h"
@@ -40,7 +44,12 @@ constexpr std::size_t kWindowSize = 256 * 1024;
 // destination are misaligned against each other.
 constexpr std::size_t kAlignment = 4096;
 constexpr std::size_t kDirectRead = 32 * 1024;
-constexpr std::size_t kFollowing = 4 * 1024;
+// 8 KiB: in a file that interleaves large chunks with small ones (video
+// with sound), the next header and a small chunk or two.
+constexpr std::size_t kFollowing = 8 * 1024;
+// What MmioFile::ReadChunk returns when mmioReadChunk64 takes the general
+// path instead (a seek, a descent, a read).
+constexpr std::int32_t kGeneralPath = -3;
 constexpr std::int64_t kLimit = 0x7FFFFFFF; // positions of writes and the 32-bit calls
 // Where the 64-bit calls stop: far beyond any file, and far enough below
 // 2^63 that a position plus a 32-bit size never overflows.
@@ -72,6 +81,19 @@ struct MmioFile {
     bool EnsureWindow() noexcept;
     std::int32_t Read(unsigned char* out, std::int32_t count) noexcept;
     std::int32_t ReadAt(unsigned char* out, std::int32_t count, std::int64_t at) noexcept;
+    std::int32_t ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
+                           std::int32_t count) noexcept;
+    std::int32_t ReadChunkData(unsigned char* out, std::int32_t count, bool follow) noexcept;
+    bool Holds(std::int64_t at, std::size_t count) const noexcept {
+        return window && at >= windowStart &&
+               at + static_cast<std::int64_t>(count) <=
+                   windowStart + static_cast<std::int64_t>(windowLength);
+    }
+    // Reads count bytes at `at` into `out`, and with `follow` the bytes after
+    // them into the window, in one call; the window takes what came. The
+    // bytes read, of `out` only.
+    std::int64_t ReadAroundWindow(unsigned char* header, unsigned char* out, std::size_t count,
+                                  bool follow, std::int64_t at) noexcept;
     std::int32_t Write(const unsigned char* in, std::int32_t count) noexcept;
     bool ExtendTo(std::int64_t end) noexcept;
     bool ReadAll(void* out, std::size_t count) noexcept {
@@ -140,9 +162,10 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
         // so that what is read from the file is up to date.
         (void)Flush();
         if (left >= static_cast<std::int64_t>(kDirectRead) && EnsureWindow()) {
+            const os::File::Piece pieces[] = {{out + done, static_cast<std::size_t>(left)},
+                                              {window.get(), kFollowing}};
             const std::int64_t n =
-                file.ReadAtInto2(out + done, static_cast<std::size_t>(left), window.get(),
-                                 kFollowing, static_cast<std::uint64_t>(position));
+                file.ReadScatter(pieces, 2, static_cast<std::uint64_t>(position));
             if (n < 0) return done > 0 ? static_cast<std::int32_t>(done) : -1;
             if (n == 0) break; // end of the file
             const std::int64_t taken = std::min<std::int64_t>(n, left);
@@ -183,6 +206,89 @@ std::int32_t MmioFile::ReadAt(unsigned char* out, std::int32_t count, std::int64
     if (dirtyEnd > dirtyBegin && at < windowEnd && at + count > windowStart) (void)Flush();
     const std::int64_t n = PreadFull(*this, out, static_cast<std::size_t>(count), at);
     return n < 0 ? -1 : static_cast<std::int32_t>(n);
+}
+
+std::int64_t MmioFile::ReadAroundWindow(unsigned char* header, unsigned char* out,
+                                        std::size_t count, bool follow, std::int64_t at) noexcept {
+    follow = follow && EnsureWindow();
+    os::File::Piece pieces[os::File::kMaxPieces];
+    std::size_t used = 0;
+    if (header != nullptr) pieces[used++] = {header, 8};
+    pieces[used++] = {out, count};
+    if (follow) pieces[used++] = {window.get(), kFollowing};
+    const std::int64_t n = file.ReadScatter(pieces, used, static_cast<std::uint64_t>(at));
+    const std::int64_t before = header != nullptr ? 8 : 0;
+    const std::int64_t wanted = before + static_cast<std::int64_t>(count);
+    // The window's memory changed only when bytes went past `out`.
+    if (follow && n > wanted) {
+        windowStart = at + wanted;
+        windowLength = static_cast<std::size_t>(n - wanted);
+    }
+    return n < 0 ? -1 : n;
+}
+
+std::int32_t MmioFile::ReadChunkData(unsigned char* out, std::int32_t count, bool follow) noexcept {
+    const auto size = static_cast<std::size_t>(count);
+    if (count == 0 || Holds(position, size)) {
+        if (count != 0) std::memcpy(out, window.get() + (position - windowStart), size);
+        position += count;
+        return count;
+    }
+    // The part the window holds, then the rest straight into the buffer.
+    std::size_t part = 0;
+    if (window && position >= windowStart &&
+        position < windowStart + static_cast<std::int64_t>(windowLength)) {
+        part = static_cast<std::size_t>(windowStart + static_cast<std::int64_t>(windowLength) -
+                                        position);
+        std::memcpy(out, window.get() + (position - windowStart), part);
+        position += static_cast<std::int64_t>(part);
+    }
+    // A walk in file order goes on through the window where the rest is
+    // small: one large aligned fill and a copy cost less than a system call
+    // per chunk.
+    if (follow && size - part < kDirectRead) {
+        const std::int32_t more = Read(out + part, count - static_cast<std::int32_t>(part));
+        return static_cast<std::int32_t>(part) + std::max(more, 0);
+    }
+    (void)Flush(); // what is read from the file must be up to date
+    const std::int64_t n = ReadAroundWindow(nullptr, out + part, size - part, follow, position);
+    const std::int64_t got = std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(size - part));
+    position += got;
+    if (part + static_cast<std::size_t>(got) == size) return count;
+    // A short transfer: the rest as a plain read takes it.
+    const auto done = static_cast<std::int32_t>(part + static_cast<std::size_t>(got));
+    const std::int32_t more = Read(out + done, count - done);
+    return done + std::max(more, 0);
+}
+
+std::int32_t MmioFile::ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
+                                 std::int32_t count) noexcept {
+    // What the general path refuses or treats on its own: a seek it would
+    // fail, a list header, a count it would not read.
+    if (!canRead || count < 0 || (count > 0 && out == nullptr) || at < 0 || at > kReadLimit ||
+        (at > kLimit && at > fileSize) || id == FOURCC_RIFF || id == FOURCC_LIST)
+        return kGeneralPath;
+    // A read that continues the last one (at most a fill byte between) is
+    // a walk in file order: the bytes after the chunk come into the window.
+    const bool continues = at >= position && at - position <= 1;
+    unsigned char header[8];
+    if (Holds(at, 8)) {
+        std::memcpy(header, window.get() + (at - windowStart), 8);
+        if (GetLE32(header) != id) return kGeneralPath;
+        position = at + 8;
+        return ReadChunkData(out, count, continues);
+    }
+    // A walk of small chunks fills the whole window, as a plain read does.
+    if (continues && static_cast<std::size_t>(count) < kDirectRead) return kGeneralPath;
+    (void)Flush();
+    const auto size = static_cast<std::size_t>(count);
+    const std::int64_t n = ReadAroundWindow(header, out, size, continues, at);
+    if (n < 8 || GetLE32(header) != id) return kGeneralPath;
+    const std::int64_t got = std::min<std::int64_t>(n - 8, count);
+    position = at + 8 + got;
+    if (got == count) return count;
+    const std::int32_t more = Read(out + got, count - static_cast<std::int32_t>(got));
+    return static_cast<std::int32_t>(got) + std::max(more, 0);
 }
 
 std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexcept {
@@ -320,6 +426,19 @@ std::int32_t mmioReadAt64(HMMIO file, std::int64_t offset, void* buffer,
     if (file == nullptr) return -1;
     if (count > 0 && buffer == nullptr) return -1;
     return file->ReadAt(static_cast<unsigned char*>(buffer), count, offset);
+}
+
+std::int32_t mmioReadChunk64(HMMIO file, std::int64_t offset, FOURCC id, void* buffer,
+                             std::int32_t count) noexcept {
+    if (file == nullptr) return -1;
+    const std::int32_t fast =
+        file->ReadChunk(offset, id, static_cast<unsigned char*>(buffer), count);
+    if (fast != kGeneralPath) return fast;
+    if (mmioSeek64(file, offset, MMIO_SEEK_SET) < 0) return -1;
+    MMCKINFO64 chunk{};
+    if (mmioDescend64(file, &chunk, nullptr, 0) != 0 || chunk.ckid != id) return -2;
+    if (count < 0) return 0; // not read: never equal to the count
+    return std::max(mmioRead(file, buffer, count), 0);
 }
 
 unsigned mmioPeek64(HMMIO file, std::int64_t offset, MMCKINFO64* ck) noexcept {
