@@ -19,6 +19,9 @@ constexpr std::uint32_t kEntrySize = sizeof(AVIINDEXENTRY);
 constexpr std::uint32_t kMaxCapacity = kMaxIndexEntries;
 // mmioRead and mmioWrite take a signed 32-bit count: larger moves go in pieces.
 constexpr std::uint32_t kMaxTransfer = 0x40000000u;
+// idx1 is read in pieces of this many bytes, each small enough to stay in the
+// cache while its offsets are made absolute.
+constexpr std::uint32_t kLoadPiece = 128 * 1024;
 
 // The lookup tables of the record, made on first use; null when no memory.
 avi::IndexLookup* Lookup(AVIFILEREC* file) noexcept {
@@ -129,7 +132,6 @@ bool IndexAppendAt(AVIFILEREC* file, FOURCC id, std::uint32_t flags, std::uint64
     entry.dwChunkLength = length;
     entry.dwChunkOffset = static_cast<std::uint32_t>(offset);
     entry.dwFlags = flags;
-    if (file->pLookup != nullptr) file->pLookup->Appended(entry, file->dwIndexCount);
     ++file->dwIndexCount;
     return true;
 }
@@ -147,7 +149,6 @@ bool IndexTakeAdded(AVIFILEREC* file, std::uint32_t added, std::uint64_t base) n
         const std::uint64_t offset = base + first[i].dwChunkOffset;
         if (!NoteHigh(file, position, offset)) return false;
         first[i].dwChunkOffset = static_cast<std::uint32_t>(offset);
-        if (file->pLookup != nullptr) file->pLookup->Appended(first[i], position);
         ++file->dwIndexCount;
     }
     return true;
@@ -160,13 +161,28 @@ bool IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept {
     // before asking for the memory.
     const std::int64_t left = BytesLeft(file->hmmioFile);
     if (left < 0 || size > left) return false;
-    LockedBlock block = LockedBlock::Own(MemAlloc(size));
+    // Every byte is read into the block before anything else reads it.
+    LockedBlock block = LockedBlock::Own(MemAllocToFill(size));
     if (!block) return false;
     auto* entries = block.As<AVIINDEXENTRY>();
-    if (!Transfer(file->hmmioFile, block.Bytes(), size, false)) return false;
-    const std::uint32_t base = OffsetBase(file->hmmioFile, entries, count, file->dwMoviOffset);
-    for (std::uint32_t i = 0; i < count; ++i)
-        entries[i].dwChunkOffset += base;
+    // The block is read in pieces at their offsets (the first ones from the
+    // window the descent filled, the rest straight from the file), each made
+    // absolute while the cache still holds it; the first entry tells what the
+    // offsets are relative to.
+    HMMIO hmmio = file->hmmioFile;
+    std::uint32_t base = 0;
+    std::uint32_t done = 0; // entries made absolute
+    for (std::uint32_t at = 0; at < size;) {
+        const std::uint32_t piece = size - at < kLoadPiece ? size - at : kLoadPiece;
+        const auto length = static_cast<std::int32_t>(piece);
+        if (mmioReadAt64(hmmio, std::int64_t{idx1->dwDataOffset} + at, block.Bytes() + at,
+                         length) != length)
+            return false;
+        if (at == 0) base = OffsetBase(hmmio, entries, count, file->dwMoviOffset);
+        at += piece;
+        for (const std::uint32_t whole = at / kEntrySize; done < whole; ++done)
+            entries[done].dwChunkOffset += base;
+    }
     MMCKINFO chunk = *idx1;
     if (mmioAscend(file->hmmioFile, &chunk, 0) != 0) return false;
     file->hIndex = block.ReleaseLocked(); // locked until IndexFree

@@ -25,68 +25,59 @@ bool IndexLookup::Scan(const AVIINDEXENTRY* entries, std::uint32_t count, std::u
     return false;
 }
 
-bool IndexLookup::Build(Table& table, const AVIINDEXENTRY* entries, std::uint32_t count,
-                        std::uint32_t mask) noexcept {
-    try {
-        table.clear();
-        std::vector<std::uint32_t>* last = nullptr; // runs of one id are common
-        std::uint32_t lastKey = 0;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t key = entries[i].ckid & mask;
-            if (last == nullptr || key != lastKey) {
-                last = &table[key];
-                lastKey = key;
-            }
-            last->push_back(i);
-        }
-        return true;
-    } catch (const std::bad_alloc&) {
-        table.clear();
-        return false;
-    }
-}
-
-bool IndexLookup::Find(const Table& table, std::uint32_t key, std::uint32_t n,
+bool IndexLookup::Find(Table& table, const AVIINDEXENTRY* entries, std::uint32_t count,
+                       std::uint32_t mask, std::uint32_t key, std::uint32_t n,
                        std::uint32_t* position) noexcept {
-    const auto it = table.find(key);
-    if (it == table.end() || n >= it->second.size()) return false;
-    *position = it->second[n];
-    return true;
+    const auto found = table.positions.find(key);
+    if (found != table.positions.end() && n < found->second.size()) {
+        *position = found->second[n];
+        return true;
+    }
+    if (table.covered >= count) return false;
+    try {
+        // Streams interleave: the lists of the last two keys are kept at hand
+        // (the map's nodes do not move), so that most entries cost no hashing.
+        std::uint32_t keys[2] = {};
+        std::vector<std::uint32_t>* lists[2] = {nullptr, nullptr};
+        for (std::uint32_t i = table.covered; i < count; ++i) {
+            const std::uint32_t k = entries[i].ckid & mask;
+            std::vector<std::uint32_t>* list;
+            if (lists[0] != nullptr && keys[0] == k) {
+                list = lists[0];
+            } else if (lists[1] != nullptr && keys[1] == k) {
+                list = lists[1];
+            } else {
+                list = &table.positions[k];
+                keys[1] = keys[0];
+                lists[1] = lists[0];
+                keys[0] = k;
+                lists[0] = list;
+            }
+            list->push_back(i);
+            if (k == key && list->size() > n) {
+                table.covered = i + 1;
+                *position = i;
+                return true;
+            }
+        }
+        table.covered = count;
+        return false;
+    } catch (const std::bad_alloc&) {
+        table.positions.clear();
+        table.covered = 0;
+        return Scan(entries, count, mask, key, n, position);
+    }
 }
 
 bool IndexLookup::FindByPrefix(const AVIINDEXENTRY* entries, std::uint32_t count,
                                std::uint16_t prefix, std::uint32_t n,
                                std::uint32_t* position) noexcept {
-    if (!prefixBuilt_) prefixBuilt_ = Build(byPrefix_, entries, count, kPrefixMask);
-    if (!prefixBuilt_) return Scan(entries, count, kPrefixMask, prefix, n, position);
-    return Find(byPrefix_, prefix, n, position);
+    return Find(byPrefix_, entries, count, kPrefixMask, prefix, n, position);
 }
 
 bool IndexLookup::FindById(const AVIINDEXENTRY* entries, std::uint32_t count, FOURCC id,
                            std::uint32_t n, std::uint32_t* position) noexcept {
-    if (!idBuilt_) idBuilt_ = Build(byId_, entries, count, kIdMask);
-    if (!idBuilt_) return Scan(entries, count, kIdMask, id, n, position);
-    return Find(byId_, id, n, position);
-}
-
-void IndexLookup::Appended(const AVIINDEXENTRY& entry, std::uint32_t position) noexcept {
-    // A table that cannot take the entry is dropped and built again when next needed.
-    if (prefixBuilt_) {
-        try {
-            byPrefix_[entry.ckid & kPrefixMask].push_back(position);
-        } catch (const std::bad_alloc&) {
-            byPrefix_.clear();
-            prefixBuilt_ = false;
-        }
-    }
-    if (idBuilt_) {
-        try {
-            byId_[entry.ckid].push_back(position);
-        } catch (const std::bad_alloc&) {
-            byId_.clear();
-            idBuilt_ = false;
-        }
-    }
+    return Find(byId_, entries, count, kIdMask, id, n, position);
 }
 
 } // namespace zebavi::avi

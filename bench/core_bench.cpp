@@ -167,7 +167,9 @@ double FindSeconds(const std::string& path, std::uint32_t entries, std::uint32_t
     MainAVIHeader header;
     AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &header, sizeof header);
     std::uint32_t offset = 0;
-    (void)avi::IndexFindByStream(file, 0, 0, nullptr, nullptr, nullptr, &offset); // tables built
+    // A lookup past the last chunk takes every entry into the tables.
+    (void)avi::IndexFindByStream(file, 0, static_cast<std::int32_t>(entries), nullptr, nullptr,
+                                 nullptr, &offset);
     const auto start = Clock::now();
     std::uint32_t sum = 0;
     for (std::uint32_t n = entries - batch; n < entries; ++n) {

@@ -8,6 +8,10 @@ HGLOBAL MemAlloc(std::uint32_t size) noexcept {
     return GlobalAlloc(GHND, size);
 }
 
+HGLOBAL MemAllocToFill(std::uint32_t size) noexcept {
+    return GlobalAlloc(GMEM_MOVEABLE, size);
+}
+
 HGLOBAL MemReAlloc(HGLOBAL block, std::uint32_t size) noexcept {
     if (block == 0) return 0;
     return GlobalReAlloc(block, size, GMEM_MOVEABLE | GMEM_ZEROINIT);
