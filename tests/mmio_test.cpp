@@ -349,6 +349,147 @@ TEST_F(MmioSystemCalls, WalkOfLargeChunksIsExactWithOneSystemCallAtMostEach) {
     mmioClose(h, 0);
 }
 
+// A data chunk read at an index's offset (mmioReadChunk64) against the seek,
+// descent and read it stands for, on two copies of one file: the same
+// result, the same bytes and the same position after every call, in any
+// order of calls, with writes in between on a file open for both.
+namespace {
+
+struct ChunkAt {
+    std::int64_t offset;
+    FOURCC id;
+};
+
+// The general path the call is documented as.
+std::int32_t ReadChunkTheLongWay(HMMIO file, std::int64_t offset, FOURCC id, void* buffer,
+                                 std::int32_t count) {
+    if (mmioSeek64(file, offset, MMIO_SEEK_SET) < 0) return -1;
+    MMCKINFO64 chunk{};
+    if (mmioDescend64(file, &chunk, nullptr, 0) != 0 || chunk.ckid != id) return -2;
+    if (count < 0) return 0;
+    return std::max(mmioRead(file, buffer, count), 0);
+}
+
+} // namespace
+
+TEST_F(MmioChunks, ReadChunkAtAnOffsetIsTheSeekDescentAndReadItStandsFor) {
+    // Large and small, odd and even chunks, a list among them, and the end
+    // of the file inside the last one.
+    std::vector<Bytes> parts;
+    std::vector<ChunkAt> chunks;
+    std::int64_t at = 0;
+    const std::uint32_t sizes[] = {19200, 4096, 7, 65537, 100, 40000, 1, 300000, 2, 33000};
+    for (int round = 0; round < 6; ++round) {
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            const char* id = i % 2 == 0 ? "00dc" : "01wb";
+            const auto seed = static_cast<std::uint8_t>(round * 16 + i);
+            parts.push_back(Chunk(id, Pattern(sizes[i], seed)));
+            chunks.push_back({at, MakeFourCC(id[0], id[1], id[2], id[3])});
+            at += static_cast<std::int64_t>(parts.back().data.size());
+        }
+        parts.push_back(List("rec ", {Chunk("00dc", Pattern(10, 1))}));
+        chunks.push_back({at, MakeFourCC('0', '0', 'd', 'c')}); // a list stands there
+        at += static_cast<std::int64_t>(parts.back().data.size());
+    }
+    Bytes file;
+    for (const Bytes& part : parts)
+        file.data.insert(file.data.end(), part.data.begin(), part.data.end());
+    Bytes cut = ChunkDeclared("00dc", 5000, Pattern(100, 9));
+    chunks.push_back({at, MakeFourCC('0', '0', 'd', 'c')});
+    file.data.insert(file.data.end(), cut.data.begin(), cut.data.end());
+
+    for (const std::uint32_t access : {std::uint32_t{MMIO_READ}, std::uint32_t{MMIO_READWRITE}}) {
+        const std::string fastPath = dir_.File("fast.bin"), longPath = dir_.File("long.bin");
+        WriteFile(fastPath, file);
+        WriteFile(longPath, file);
+        HMMIO fast = mmioOpen(fastPath.c_str(), nullptr, access);
+        HMMIO slow = mmioOpen(longPath.c_str(), nullptr, access);
+        ASSERT_NE(fast, nullptr);
+        ASSERT_NE(slow, nullptr);
+        std::mt19937 random(3);
+        std::vector<std::uint8_t> got(400000), want(400000);
+        for (int step = 0; step < 3000; ++step) {
+            // Runs in file order, jumps, repeats, wrong ids, odd offsets.
+            const std::size_t which = step % 50 < 25
+                                          ? static_cast<std::size_t>(step) % chunks.size()
+                                          : random() % chunks.size();
+            ChunkAt chunk = chunks[which];
+            if (random() % 17 == 0) chunk.id = MakeFourCC('0', '2', 'w', 'b');
+            if (random() % 23 == 0) chunk.offset += random() % 9;
+            if (random() % 97 == 0) chunk.offset = static_cast<std::int64_t>(file.data.size()) + 1;
+            const std::int32_t counts[] = {0, 1, 8, 100, 4096, 19200, 40000, 65537, 300001, -1};
+            const std::int32_t count = counts[random() % std::size(counts)];
+            const std::int32_t a = mmioReadChunk64(fast, chunk.offset, chunk.id, got.data(), count);
+            const std::int32_t b =
+                ReadChunkTheLongWay(slow, chunk.offset, chunk.id, want.data(), count);
+            ASSERT_EQ(a, b) << "step " << step;
+            if (a > 0) {
+                ASSERT_EQ(std::memcmp(got.data(), want.data(), static_cast<std::size_t>(a)), 0)
+                    << "step " << step;
+            }
+            ASSERT_EQ(mmioSeek64(fast, 0, MMIO_SEEK_CUR), mmioSeek64(slow, 0, MMIO_SEEK_CUR))
+                << "step " << step;
+            if (access == MMIO_READWRITE && random() % 3 == 0) {
+                // A write near the last read or anywhere: what is read
+                // after it includes it, and the file keeps it.
+                const std::int64_t last = mmioSeek64(fast, 0, MMIO_SEEK_CUR);
+                const std::int64_t where =
+                    random() % 2 ? std::max<std::int64_t>(0, last - 40000 + random() % 60000)
+                                 : static_cast<std::int64_t>(random() % file.data.size());
+                const Bytes bytes = Pattern(1 + random() % 3000, static_cast<std::uint8_t>(step));
+                const auto n = static_cast<std::int32_t>(bytes.data.size());
+                ASSERT_EQ(mmioSeek64(fast, where, MMIO_SEEK_SET), where);
+                ASSERT_EQ(mmioSeek64(slow, where, MMIO_SEEK_SET), where);
+                ASSERT_EQ(mmioWrite(fast, bytes.bytes(), n), mmioWrite(slow, bytes.bytes(), n));
+            }
+        }
+        EXPECT_EQ(mmioClose(fast, 0), 0u);
+        EXPECT_EQ(mmioClose(slow, 0), 0u);
+        EXPECT_EQ(ReadFile(fastPath).data, ReadFile(longPath).data);
+    }
+}
+
+// Chunks read at their offsets out of order cost one system call each for
+// header and data (Windows: two), whatever their size; read in file order,
+// chunks smaller than the window go through it.
+TEST_F(MmioSystemCalls, ChunksReadAtTheirOffsetsTakeOneCallEachOutOfOrder) {
+    std::vector<Bytes> parts;
+    std::vector<std::int64_t> offsets;
+    std::int64_t at = 0;
+    for (int i = 0; i < 200; ++i) {
+        parts.push_back(Chunk(i % 2 ? "01wb" : "00dc",
+                              Pattern(i % 2 ? 4096 : 19200, static_cast<std::uint8_t>(i))));
+        offsets.push_back(at);
+        at += static_cast<std::int64_t>(parts.back().data.size());
+    }
+    Bytes file;
+    for (const Bytes& part : parts)
+        file.data.insert(file.data.end(), part.data.begin(), part.data.end());
+    HMMIO h = OpenWith(file);
+    ASSERT_NE(h, nullptr);
+    std::vector<std::uint8_t> buffer(19200);
+    const auto read = [&](int i) {
+        const std::int32_t size = i % 2 ? 4096 : 19200;
+        const FOURCC id = i % 2 ? MakeFourCC('0', '1', 'w', 'b') : MakeFourCC('0', '0', 'd', 'c');
+        ASSERT_EQ(mmioReadChunk64(h, offsets[i], id, buffer.data(), size), size) << "chunk " << i;
+        ASSERT_EQ(std::memcmp(buffer.data(), parts[i].bytes() + 8, static_cast<std::size_t>(size)),
+                  0)
+            << "chunk " << i;
+    };
+    // Every other chunk from the end backwards: none continues the last.
+    std::uint64_t before = mmioSystemCallCount(h);
+    for (int i = 198; i >= 0; i -= 2)
+        read(i);
+    EXPECT_LE(mmioSystemCallCount(h) - before, 100 * kCallsPerDirectRead);
+    // All of them in file order.
+    before = mmioSystemCallCount(h);
+    for (int i = 0; i < 200; ++i)
+        read(i);
+    EXPECT_LE(mmioSystemCallCount(h) - before,
+              kCallsPerDirectRead * (file.data.size() / kBytesPerSystemCall + 2));
+    mmioClose(h, 0);
+}
+
 // Chunks: creating, settling and finding them.
 
 TEST_F(MmioChunks, CreateAndAscendSettleSizesAndPadOddData) {

@@ -211,6 +211,7 @@ std::int32_t MmioFile::ReadAt(unsigned char* out, std::int32_t count, std::int64
 std::int64_t MmioFile::ReadAroundWindow(unsigned char* header, unsigned char* out,
                                         std::size_t count, bool follow, std::int64_t at) noexcept {
     follow = follow && EnsureWindow();
+    if (follow) (void)Flush(); // the window's memory is about to be reused
     os::File::Piece pieces[os::File::kMaxPieces];
     std::size_t used = 0;
     if (header != nullptr) pieces[used++] = {header, 8};
@@ -250,7 +251,7 @@ std::int32_t MmioFile::ReadChunkData(unsigned char* out, std::int32_t count, boo
         const std::int32_t more = Read(out + part, count - static_cast<std::int32_t>(part));
         return static_cast<std::int32_t>(part) + std::max(more, 0);
     }
-    (void)Flush(); // what is read from the file must be up to date
+    (void)Flush(); // the bytes after the window may be in the file only
     const std::int64_t n = ReadAroundWindow(nullptr, out + part, size - part, follow, position);
     const std::int64_t got = std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(size - part));
     position += got;
