@@ -25,6 +25,17 @@ bool IsRecord(const MMCKINFO64& chunk) noexcept {
     return chunk.ckid == FOURCC_LIST && chunk.fccType == FOURCC_rec;
 }
 
+constexpr std::size_t kBatch = 256;
+
+// Appends an entry for the chunk whose header is at `offset`. The index
+// grows by an eighth ahead of the walk rather than a step at a time; an
+// entry that cannot be had is left out and the walk goes on.
+void Take(AVIFILEREC* file, FOURCC id, std::uint64_t offset, std::uint32_t size) noexcept {
+    if (file->dwIndexCount == file->dwIndexCapacity)
+        (void)IndexReserve(file, file->dwIndexCapacity / 8);
+    (void)IndexAppendAt(file, id, 0, offset, size);
+}
+
 } // namespace
 
 bool IndexRebuild(AVIFILEREC* file) noexcept {
@@ -41,8 +52,18 @@ bool IndexWalkMovieList(AVIFILEREC* file, const MMCKINFO64& movi, bool strict) n
     MMCKINFO64 chunk{};
     MMCKINFO64 record{};
     bool inRecord = false;
+    ChunkHeader batch[kBatch];
     for (;;) {
-        if (mmioDescend64(hmmio, &chunk, inRecord ? &record : &movi, 0) != 0) {
+        const MMCKINFO64* parent = inRecord ? &record : &movi;
+        // Plain chunks in batches; what ends a batch (a list, the end of the
+        // parent) is then met by the descent below.
+        for (;;) {
+            const std::size_t found = mmioScanChunks64(hmmio, parent, batch, kBatch);
+            for (std::size_t i = 0; i < found; ++i)
+                Take(file, batch[i].ckid, batch[i].offset, batch[i].cksize);
+            if (found < kBatch) break;
+        }
+        if (mmioDescend64(hmmio, &chunk, parent, 0) != 0) {
             if (!inRecord) return true; // end of the movie list
             (void)mmioAscend64(hmmio, &record);
             inRecord = false;
@@ -55,8 +76,7 @@ bool IndexWalkMovieList(AVIFILEREC* file, const MMCKINFO64& movi, bool strict) n
             if (mmioDescend64(hmmio, &chunk, &record, 0) != 0) return !strict; // an empty record
             if (IsRecord(chunk)) return !strict;
         }
-        // An entry that cannot be had is left out and the walk goes on.
-        (void)IndexAppendAt(file, chunk.ckid, 0, chunk.qwDataOffset - 8, chunk.cksize);
+        Take(file, chunk.ckid, chunk.qwDataOffset - 8, chunk.cksize);
         (void)mmioAscend64(hmmio, &chunk);
     }
 }

@@ -449,6 +449,63 @@ TEST_F(MmioChunks, ReadChunkAtAnOffsetIsTheSeekDescentAndReadItStandsFor) {
     }
 }
 
+// A scan of chunk headers gives what descents and ascents in turn would find,
+// and stops where they would meet a list, the parent's end or the file's.
+TEST_F(MmioChunks, ScanOfHeadersIsTheDescentsAndAscentsItReplaces) {
+    std::vector<Bytes> parts;
+    for (int i = 0; i < 700; ++i) // past one batch of a walk and one window
+        parts.push_back(Chunk(i % 3 ? "01wb" : "00dc", Pattern(i % 5 == 0 ? 1001 : i % 7)));
+    parts.push_back(List("rec ", {Chunk("00dc", Pattern(3))}));
+    parts.push_back(Chunk("02wb", Pattern(5)));
+    parts.push_back(ChunkDeclared("00dc", 0x7FFFFFF0, Pattern(4))); // runs past the end
+    parts.push_back(Chunk("03wb", Pattern(2)));
+    Bytes file;
+    for (const Bytes& part : parts)
+        file.data.insert(file.data.end(), part.data.begin(), part.data.end());
+    file.data.resize(file.data.size() - 3); // a header cut by the end of the file
+    std::uint64_t cutHeader = 4;            // a parent that ends inside a header
+    for (int i = 0; i < 150; ++i)
+        cutHeader += parts[static_cast<std::size_t>(i)].data.size();
+    for (const std::uint64_t parentEnd : {std::uint64_t{0}, cutHeader}) {
+        int listsMet = 0;
+        HMMIO scan = OpenWith(file);
+        HMMIO walk = mmioOpen(path_.c_str(), nullptr, MMIO_READ);
+        ASSERT_NE(scan, nullptr);
+        ASSERT_NE(walk, nullptr);
+        MMCKINFO64 parent{};
+        parent.cksize = static_cast<std::uint32_t>(parentEnd);
+        const MMCKINFO64* within = parentEnd != 0 ? &parent : nullptr;
+        for (int round = 0; round < 6; ++round) {
+            ChunkHeader headers[300];
+            const std::size_t found = mmioScanChunks64(scan, within, headers, 300);
+            for (std::size_t i = 0; i < found; ++i) {
+                MMCKINFO64 ck{};
+                ASSERT_EQ(mmioDescend64(walk, &ck, within, 0), 0u) << i;
+                EXPECT_NE(headers[i].ckid, FOURCC_LIST) << i; // lists end a scan
+                EXPECT_EQ(headers[i].ckid, ck.ckid) << i;
+                EXPECT_EQ(headers[i].cksize, ck.cksize) << i;
+                EXPECT_EQ(headers[i].offset + 8, ck.qwDataOffset) << i;
+                ASSERT_EQ(mmioAscend64(walk, &ck), 0u);
+            }
+            ASSERT_EQ(mmioSeek64(scan, 0, MMIO_SEEK_CUR), mmioSeek64(walk, 0, MMIO_SEEK_CUR));
+            if (found == 300) continue;
+            // What ended the scan: a list the descent enters, or nothing.
+            MMCKINFO64 ck{};
+            const unsigned result = mmioDescend64(walk, &ck, within, 0);
+            if (result != 0) break;
+            EXPECT_EQ(ck.ckid, FOURCC_LIST);
+            ++listsMet;
+            ASSERT_EQ(mmioDescend64(scan, &ck, within, 0), 0u);
+            ASSERT_EQ(mmioAscend64(scan, &ck), 0u);
+            ASSERT_EQ(mmioAscend64(walk, &ck), 0u);
+        }
+        EXPECT_EQ(listsMet, parentEnd == 0 ? 1 : 0);
+        EXPECT_EQ(mmioScanChunks64(scan, within, nullptr, 1), 0u);
+        mmioClose(scan, 0);
+        mmioClose(walk, 0);
+    }
+}
+
 // Chunks read at their offsets out of order cost one system call each for
 // header and data (Windows: two), whatever their size; read in file order,
 // chunks smaller than the window go through it.

@@ -47,6 +47,9 @@ constexpr std::size_t kDirectRead = 32 * 1024;
 // 8 KiB: in a file that interleaves large chunks with small ones (video
 // with sound), the next header and a small chunk or two.
 constexpr std::size_t kFollowing = 8 * 1024;
+// A chunk read at most this far past the last read or the window's end
+// fills the window again rather than being read on its own.
+constexpr std::int64_t kNearAhead = 64 * 1024;
 // What MmioFile::ReadChunk returns when mmioReadChunk64 takes the general
 // path instead (a seek, a descent, a read).
 constexpr std::int32_t kGeneralPath = -3;
@@ -84,6 +87,7 @@ struct MmioFile {
     std::int32_t ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
                            std::int32_t count) noexcept;
     std::int32_t ReadChunkData(unsigned char* out, std::int32_t count, bool follow) noexcept;
+    std::size_t ScanChunks(std::int64_t end, ChunkHeader* out, std::size_t max) noexcept;
     bool Holds(std::int64_t at, std::size_t count) const noexcept {
         return window && at >= windowStart &&
                at + static_cast<std::int64_t>(count) <=
@@ -269,27 +273,55 @@ std::int32_t MmioFile::ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
     if (!canRead || count < 0 || (count > 0 && out == nullptr) || at < 0 || at > kReadLimit ||
         (at > kLimit && at > fileSize) || id == FOURCC_RIFF || id == FOURCC_LIST)
         return kGeneralPath;
-    // A read that continues the last one (at most a fill byte between) is
-    // a walk in file order: the bytes after the chunk come into the window.
-    const bool continues = at >= position && at - position <= 1;
+    // A read a little ahead of the last one (at most a fill byte or a few
+    // chunks of other streams between) or of the window is a walk forward through the
+    // file (in file order, or one stream of an interleaved file): the window
+    // serves it. A system call costs as much as copying tens of kilobytes,
+    // so one large fill and a copy out of it cost less than a call per
+    // chunk. Anything else is read straight into the caller's buffer.
+    const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
+    const bool forward = (at >= position && at - position < kNearAhead) ||
+                         (window && at >= windowEnd && at - windowEnd < kNearAhead);
     unsigned char header[8];
     if (Holds(at, 8)) {
         std::memcpy(header, window.get() + (at - windowStart), 8);
         if (GetLE32(header) != id) return kGeneralPath;
         position = at + 8;
-        return ReadChunkData(out, count, continues);
+        return ReadChunkData(out, count, forward);
     }
-    // A walk of small chunks fills the whole window, as a plain read does.
-    if (continues && static_cast<std::size_t>(count) < kDirectRead) return kGeneralPath;
+    // Small chunks forward fill the whole window, as a plain read does.
+    if (forward && static_cast<std::size_t>(count) < kDirectRead) return kGeneralPath;
     (void)Flush();
     const auto size = static_cast<std::size_t>(count);
-    const std::int64_t n = ReadAroundWindow(header, out, size, continues, at);
+    const std::int64_t n = ReadAroundWindow(header, out, size, forward, at);
     if (n < 8 || GetLE32(header) != id) return kGeneralPath;
     const std::int64_t got = std::min<std::int64_t>(n - 8, count);
     position = at + 8 + got;
     if (got == count) return count;
     const std::int32_t more = Read(out + got, count - static_cast<std::int32_t>(got));
     return static_cast<std::int32_t>(got) + std::max(more, 0);
+}
+
+std::size_t MmioFile::ScanChunks(std::int64_t end, ChunkHeader* out, std::size_t max) noexcept {
+    std::size_t found = 0;
+    while (found < max) {
+        const std::int64_t start = position;
+        if (start + 8 > end) break;
+        unsigned char header[8];
+        if (Holds(start, 8)) {
+            std::memcpy(header, window.get() + (start - windowStart), 8);
+        } else {
+            const bool read = ReadAll(header, 8); // fills the window
+            position = start;
+            if (!read) break;
+        }
+        const FOURCC id = GetLE32(header);
+        if (id == FOURCC_RIFF || id == FOURCC_LIST) break;
+        const std::uint32_t size = GetLE32(header + 4);
+        out[found++] = {id, size, static_cast<std::uint64_t>(start)};
+        position = start + 8 + std::int64_t{size} + (size & 1);
+    }
+    return found;
 }
 
 std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexcept {
@@ -530,7 +562,11 @@ unsigned Descend(MmioFile* file, std::int64_t end, std::int64_t limit, FOURCC wa
         // The header must lie whole inside the parent's data.
         if (start + 8 > end) return MMIOERR_CHUNKNOTFOUND;
         unsigned char header[12];
-        if (!file->ReadAll(header, 8)) {
+        if (file->Holds(start, 8)) {
+            // The common case of a walk: the header is in the window.
+            std::memcpy(header, file->window.get() + (start - file->windowStart), 8);
+            file->position = start + 8;
+        } else if (!file->ReadAll(header, 8)) {
             file->position = start;
             return MMIOERR_CHUNKNOTFOUND;
         }
@@ -607,6 +643,15 @@ unsigned mmioDescend64(HMMIO file, MMCKINFO64* ck, const MMCKINFO64* parent,
     if (result != 0) return result;
     ck->qwDataOffset = static_cast<std::uint64_t>(dataOffset);
     return 0;
+}
+
+std::size_t mmioScanChunks64(HMMIO file, const MMCKINFO64* parent, ChunkHeader* out,
+                             std::size_t max) noexcept {
+    if (file == nullptr || out == nullptr || !file->canRead) return 0;
+    std::int64_t end = kReadLimit;
+    if (parent != nullptr && parent->qwDataOffset < static_cast<std::uint64_t>(kReadLimit))
+        end = static_cast<std::int64_t>(parent->qwDataOffset) + parent->cksize;
+    return file->ScanChunks(end, out, max);
 }
 
 unsigned mmioAscend64(HMMIO file, const MMCKINFO64* ck) noexcept {

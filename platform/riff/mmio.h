@@ -154,6 +154,21 @@ std::int64_t mmioSeek64(HMMIO file, std::int64_t offset, int origin) noexcept;
 // Moves past a chunk that is read (its data and fill byte), at any position.
 [[nodiscard]] unsigned mmioAscend64(HMMIO file, const MMCKINFO64* ck) noexcept;
 
+// The headers of the chunks that follow one another from the position on,
+// as mmioDescend64 (flags 0) and mmioAscend64 in turn would find and pass
+// them: up to `max` of them, stopping before a RIFF or LIST header, before a
+// header that does not lie whole inside the parent's data (or the file), and
+// at the end of the file. The position ends after the last chunk given. For
+// the walk of a movie list, whose chunks are read straight out of the buffer
+// window without a call per chunk.
+struct ChunkHeader {
+    FOURCC ckid;
+    std::uint32_t cksize;
+    std::uint64_t offset; // of the header
+};
+[[nodiscard]] std::size_t mmioScanChunks64(HMMIO file, const MMCKINFO64* parent, ChunkHeader* out,
+                                           std::size_t max) noexcept;
+
 // Leaves the chunk. For a chunk made by mmioCreateChunk (MMIO_DIRTY) the
 // size is the current position minus dwDataOffset; when it differs from
 // cksize it is written into the header and cksize; odd data gets one zero
