@@ -27,12 +27,15 @@ bool IsRecord(const MMCKINFO64& chunk) noexcept {
 
 constexpr std::size_t kBatch = 256;
 
-// Appends an entry for the chunk whose header is at `offset`. The index
-// grows by an eighth ahead of the walk rather than a step at a time; an
-// entry that cannot be had is left out and the walk goes on.
+// The index grows ahead of a walk by this many entries (256 KiB) at a time
+// rather than by the usual step: few reallocations, and the block's new part
+// is still in the cache when the entries land in it.
+constexpr std::uint32_t kWalkGrowth = 16384;
+
+// Appends an entry for the chunk whose header is at `offset`; an entry that
+// cannot be had is left out and the walk goes on.
 void Take(AVIFILEREC* file, FOURCC id, std::uint64_t offset, std::uint32_t size) noexcept {
-    if (file->dwIndexCount == file->dwIndexCapacity)
-        (void)IndexReserve(file, file->dwIndexCapacity / 8);
+    if (file->dwIndexCount == file->dwIndexCapacity) (void)IndexReserve(file, kWalkGrowth);
     (void)IndexAppendAt(file, id, 0, offset, size);
 }
 

@@ -1,6 +1,7 @@
 // The AVI file core against baselines measured in the same run:
 //   OpenWithIdx1      AVIOPEN of a file whose idx1 has 1,000,000 entries / read() of the same bytes
-//   RebuildIndex      AVIOPEN rebuilding the index of a 100,000-chunk movie list / read() of it
+//   RebuildIndex      AVIOPEN rebuilding the index of a 100,000- and a 1,000,000-chunk movie
+//                     list / read() of it, and the nanoseconds per chunk
 //   avi::IndexAppend       cost per append at 1,000,000 entries / at 10,000 (flat: near 1)
 //   FindByStream      cost per in-order lookup at 1,000,000 entries / at 1,000 (flat: near 1)
 // Counters: "ratio" is baseline time / measured time (1 = as fast as the baseline)
@@ -121,9 +122,16 @@ void OpenWithIdx1(benchmark::State& state) {
     OpenAgainstPlainRead(state, path);
 }
 
+// Args: chunks in the movie list, without idx1; also the cost per chunk.
 void RebuildIndex(benchmark::State& state) {
-    static const std::string path = MakeFile(100000, false);
+    const auto chunks = static_cast<std::uint32_t>(state.range(0));
+    const std::string path = MakeFile(chunks, false);
     OpenAgainstPlainRead(state, path);
+    double seconds = 0;
+    for (int i = 0; i < 5; ++i)
+        seconds += OpenSeconds(path);
+    state.counters["ns_per_chunk"] = 1e9 * seconds / 5 / chunks;
+    std::remove(path.c_str());
 }
 
 // Seconds per avi::IndexAppend while the index grows from `from` to `from + batch` entries.
@@ -199,7 +207,12 @@ void FindByStreamFlat(benchmark::State& state) {
 }
 
 BENCHMARK(OpenWithIdx1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(RebuildIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(RebuildIndex)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(IndexAppendFlat)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(FindByStreamFlat)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
 
