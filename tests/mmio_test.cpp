@@ -146,6 +146,26 @@ TEST_F(MmioTransfer, ShortAtTheEndAndExactAfterWrites) {
 
 // Random reads, writes and seeks on one handle stay exact: compared with a
 // plain model of the file, and with the bytes on disk after closing.
+// Positioned reads keep what they read near by for the next ones; a write
+// there, then reading far away (the window moves), then reading it again
+// gives the written bytes, and the file has them.
+TEST_F(MmioTransfer, PositionedReadsSeeWhatWasWrittenSince) {
+    HMMIO file = OpenWith(Pattern(2 * 1024 * 1024), MMIO_READWRITE);
+    ASSERT_NE(file, nullptr);
+    std::uint8_t before[16] = {}, after[16] = {}, far[64] = {};
+    const std::int64_t at = 100000;
+    ASSERT_EQ(mmioReadAt64(file, at, before, 16), 16);
+    ASSERT_EQ(mmioSeek64(file, at, MMIO_SEEK_SET), at);
+    ASSERT_EQ(mmioWrite(file, "written", 7), 7);
+    ASSERT_EQ(mmioSeek64(file, 1500000, MMIO_SEEK_SET), 1500000);
+    ASSERT_EQ(mmioRead(file, far, 64), 64);
+    ASSERT_EQ(mmioReadAt64(file, at, after, 16), 16);
+    EXPECT_EQ(std::memcmp(after, "written", 7), 0);
+    EXPECT_EQ(std::memcmp(after + 7, before + 7, 9), 0);
+    EXPECT_EQ(mmioClose(file, 0), 0u);
+    EXPECT_EQ(std::memcmp(ReadFile(path_).bytes() + at, "written", 7), 0);
+}
+
 TEST_F(MmioTransfer, MixedReadsWritesAndSeeksMatchTheBytesOnDisk) {
     std::mt19937 random(12345);
     std::vector<std::uint8_t> model = Pattern(300000).data;
@@ -352,7 +372,8 @@ TEST_F(MmioSystemCalls, WalkOfLargeChunksIsExactWithOneSystemCallAtMostEach) {
 // A data chunk read at an index's offset (mmioReadChunk64) against the seek,
 // descent and read it stands for, on two copies of one file: the same
 // result, the same bytes and the same position after every call, in any
-// order of calls, with writes in between on a file open for both.
+// order of calls, with writes and positioned reads (mmioReadAt64, against a
+// model of the file) in between on a file open for both.
 namespace {
 
 struct ChunkAt {
@@ -408,7 +429,25 @@ TEST_F(MmioChunks, ReadChunkAtAnOffsetIsTheSeekDescentAndReadItStandsFor) {
         ASSERT_NE(slow, nullptr);
         std::mt19937 random(3);
         std::vector<std::uint8_t> got(400000), want(400000);
+        std::vector<std::uint8_t> model = file.data; // the file as the program sees it
         for (int step = 0; step < 3000; ++step) {
+            // A positioned read between the others, near the last one or
+            // anywhere: the bytes of the model, whatever buffer serves it.
+            if (random() % 4 == 0) {
+                const std::int64_t last = mmioSeek64(fast, 0, MMIO_SEEK_CUR);
+                const std::int64_t at =
+                    random() % 2 ? std::max<std::int64_t>(0, last - 20000 + random() % 40000)
+                                 : static_cast<std::int64_t>(random() % model.size());
+                const auto count = static_cast<std::int32_t>(1 + random() % 12000);
+                const std::int64_t left = static_cast<std::int64_t>(model.size()) - at;
+                const auto expected =
+                    static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, count));
+                ASSERT_EQ(mmioReadAt64(fast, at, got.data(), count), expected) << "step " << step;
+                ASSERT_EQ(
+                    std::memcmp(got.data(), model.data() + at, static_cast<std::size_t>(expected)),
+                    0)
+                    << "step " << step;
+            }
             // Runs in file order, jumps, repeats, wrong ids, odd offsets.
             const std::size_t which = step % 50 < 25
                                           ? static_cast<std::size_t>(step) % chunks.size()
@@ -441,6 +480,9 @@ TEST_F(MmioChunks, ReadChunkAtAnOffsetIsTheSeekDescentAndReadItStandsFor) {
                 ASSERT_EQ(mmioSeek64(fast, where, MMIO_SEEK_SET), where);
                 ASSERT_EQ(mmioSeek64(slow, where, MMIO_SEEK_SET), where);
                 ASSERT_EQ(mmioWrite(fast, bytes.bytes(), n), mmioWrite(slow, bytes.bytes(), n));
+                if (model.size() < static_cast<std::size_t>(where) + bytes.data.size())
+                    model.resize(static_cast<std::size_t>(where) + bytes.data.size(), 0);
+                std::copy(bytes.data.begin(), bytes.data.end(), model.begin() + where);
             }
         }
         EXPECT_EQ(mmioClose(fast, 0), 0u);

@@ -15,8 +15,12 @@
 // that does not continue the last read is one system call for its header and
 // data, straight into the caller's buffer, and leaves the window alone: a
 // host that reads in any order costs what a positioned read of its chunks
-// costs. An I/O error is sticky: every later write and the close report
-// failure.
+// costs. A read that jumps away from the window fills 32 KiB of it rather
+// than all of it, and small positioned reads (mmioReadAt64, mmioPeek64) have
+// two 16 KiB buffers of their own, so that the scattered fields of a header
+// list or an index cost a system call per 16 KiB and leave the window where
+// the reading goes on. An I/O error is sticky: every later write and the
+// close report failure.
 #include "platform/riff/mmio.h"
 #include "platform/riff/mmio_test_hooks.h"
 
@@ -47,6 +51,17 @@ constexpr std::size_t kDirectRead = 32 * 1024;
 // 8 KiB: in a file that interleaves large chunks with small ones (video
 // with sound), the next header and a small chunk or two.
 constexpr std::size_t kFollowing = 8 * 1024;
+// A read the window does not hold fills it whole where it goes on from the
+// window (at most kNearAhead past its end), and with only this much where it
+// jumps elsewhere (the headers at the start of a file, a search at an index's
+// offset): most such reads need a few bytes there, and a fill costs by its
+// size.
+constexpr std::size_t kJumpFill = 32 * 1024;
+// Small positioned reads (mmioReadAt64, mmioPeek64) that the window does not
+// hold fill a second, smaller buffer of their own, so that the fields of a
+// header list or an index read one by one cost one system call together and
+// the window stays where the reading is.
+constexpr std::size_t kSideSize = 16 * 1024;
 // A chunk read at most this far past the last read or the window's end
 // fills the window again rather than being read on its own.
 constexpr std::int64_t kNearAhead = 64 * 1024;
@@ -79,9 +94,21 @@ struct MmioFile {
     std::size_t windowLength = 0;
     std::size_t dirtyBegin = 0;
     std::size_t dirtyEnd = 0;
+    // Two small buffers for positioned reads, each [start, start + length)
+    // of the file, never dirty, dropped by any write; the one used less
+    // recently is filled next (an index and the header it is checked
+    // against lie in two places).
+    struct Side {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::int64_t start = 0;
+        std::size_t length = 0;
+    };
+    Side sides[2];
+    std::size_t sideUsed = 0; // the one used last
 
     bool Flush() noexcept;
     bool EnsureWindow() noexcept;
+    void DropSides() noexcept { sides[0].length = sides[1].length = 0; }
     std::int32_t Read(unsigned char* out, std::int32_t count) noexcept;
     std::int32_t ReadAt(unsigned char* out, std::int32_t count, std::int64_t at) noexcept;
     std::int32_t ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
@@ -188,8 +215,11 @@ std::int32_t MmioFile::Read(unsigned char* out, std::int32_t count) noexcept {
             done += n;
             break;
         }
+        const bool onward =
+            windowLength > 0 && position >= windowEnd && position - windowEnd < kNearAhead;
         const std::int64_t start = position & ~static_cast<std::int64_t>(kAlignment - 1);
-        const std::int64_t n = PreadFull(*this, window.get(), kWindowSize, start);
+        const std::int64_t n =
+            PreadFull(*this, window.get(), onward ? kWindowSize : kJumpFill, start);
         windowStart = start;
         windowLength = n > 0 ? static_cast<std::size_t>(n) : 0;
         if (n < 0) return done > 0 ? static_cast<std::int32_t>(done) : -1;
@@ -206,9 +236,40 @@ std::int32_t MmioFile::ReadAt(unsigned char* out, std::int32_t count, std::int64
         std::memcpy(out, window.get() + (at - windowStart), static_cast<std::size_t>(count));
         return count;
     }
-    // Bytes of the window that the file does not have yet go there first.
+    const auto size = static_cast<std::size_t>(count);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Side& b = sides[i];
+        if (b.length != 0 && at >= b.start &&
+            at + count <= b.start + static_cast<std::int64_t>(b.length)) {
+            std::memcpy(out, b.bytes.get() + (at - b.start), size);
+            sideUsed = i;
+            return count;
+        }
+    }
+    Side& fill = sides[1 - sideUsed];
+    if (!fill.bytes) fill.bytes.reset(new (std::nothrow) unsigned char[kSideSize]);
+    if (size <= kSideSize / 2 && fill.bytes) {
+        const std::int64_t start = at & ~static_cast<std::int64_t>(kAlignment - 1);
+        // Bytes of the window that the file does not have yet go there first.
+        if (dirtyEnd > dirtyBegin && start < windowEnd &&
+            start + static_cast<std::int64_t>(kSideSize) > windowStart)
+            (void)Flush();
+        // One call: what a short transfer leaves out is read again when needed.
+        const os::File::Piece piece{fill.bytes.get(), kSideSize};
+        const std::int64_t n = file.ReadScatter(&piece, 1, static_cast<std::uint64_t>(start));
+        fill.start = start;
+        fill.length = n > 0 ? static_cast<std::size_t>(n) : 0;
+        sideUsed = 1 - sideUsed;
+        if (n < 0) return -1;
+        if (n >= at - start + count) {
+            std::memcpy(out, fill.bytes.get() + (at - start), size);
+            return count;
+        }
+        // Short of the end of the read: the end of the file, or a transfer cut
+        // short; the plain read below tells them apart.
+    }
     if (dirtyEnd > dirtyBegin && at < windowEnd && at + count > windowStart) (void)Flush();
-    const std::int64_t n = PreadFull(*this, out, static_cast<std::size_t>(count), at);
+    const std::int64_t n = PreadFull(*this, out, size, at);
     return n < 0 ? -1 : static_cast<std::int32_t>(n);
 }
 
@@ -328,6 +389,7 @@ std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexce
     if (!canWrite || failed || count < 0) return -1;
     if (position + count > kLimit) return -1;
     if (count == 0) return 0; // the buffer may be null
+    DropSides();
     const auto size = static_cast<std::size_t>(count);
     const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
     const bool fits = window && position >= windowStart && position <= windowEnd &&

@@ -96,10 +96,11 @@ unsigned mmioClose(HMMIO file, unsigned flags) noexcept;
 std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept;
 
 // Reads count bytes at offset, leaving the position and the buffer window
-// as they are: from the window when it holds them, else with one read of
-// the file into the buffer. For the scattered small reads of an index,
-// which would each fill the window. The count read, less at the end of the
-// file, or -1.
+// as they are: from the window when it holds them, else (up to 8 KiB) from a
+// small buffer of its own that it fills around the offset, else with one
+// read of the file into the buffer. For the scattered small reads of an
+// index or a header list, which would each fill the window. The count read,
+// less at the end of the file, or -1.
 [[nodiscard]] std::int32_t mmioReadAt64(HMMIO file, std::int64_t offset, void* buffer,
                                         std::int32_t count) noexcept;
 
