@@ -495,6 +495,7 @@ TEST_F(MmioChunks, ReadChunkAtAnOffsetIsTheSeekDescentAndReadItStandsFor) {
 // and stops where they would meet a list, the parent's end or the file's.
 TEST_F(MmioChunks, ScanOfHeadersIsTheDescentsAndAscentsItReplaces) {
     std::vector<Bytes> parts;
+    parts.reserve(704);
     for (int i = 0; i < 700; ++i) // past one batch of a walk and one window
         parts.push_back(Chunk(i % 3 ? "01wb" : "00dc", Pattern(i % 5 == 0 ? 1001 : i % 7)));
     parts.push_back(List("rec ", {Chunk("00dc", Pattern(3))}));
