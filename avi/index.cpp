@@ -136,6 +136,27 @@ bool IndexAppendAt(AVIFILEREC* file, FOURCC id, std::uint32_t flags, std::uint64
     return true;
 }
 
+void IndexAppendChunks(AVIFILEREC* file, const ChunkHeader* chunks, std::size_t count,
+                       std::uint32_t growth) noexcept {
+    if (file->hIndex == 0) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ChunkHeader& chunk = chunks[i];
+        // The common case stays in this loop: room in the block, and no
+        // offset past 4 GiB to keep apart.
+        if (file->dwIndexCount == file->dwIndexCapacity) (void)IndexReserve(file, growth);
+        if (file->dwIndexCount == file->dwIndexCapacity || file->pOffsets != nullptr ||
+            (chunk.offset >> 32) != 0) {
+            (void)IndexAppendAt(file, chunk.ckid, 0, chunk.offset, chunk.cksize);
+            continue;
+        }
+        AVIINDEXENTRY& entry = file->lpIndex[file->dwIndexCount++];
+        entry.ckid = chunk.ckid;
+        entry.dwFlags = 0;
+        entry.dwChunkOffset = static_cast<std::uint32_t>(chunk.offset);
+        entry.dwChunkLength = chunk.cksize;
+    }
+}
+
 bool IndexReserve(AVIFILEREC* file, std::uint32_t extra) noexcept {
     if (file->hIndex == 0 || extra > kMaxCapacity - file->dwIndexCount) return false;
     const std::uint32_t needed = file->dwIndexCount + extra;

@@ -44,6 +44,11 @@ inline constexpr std::uint32_t kMaxIndexEntries = 0xFFFFFFFFu / sizeof(AVIINDEXE
 // Appends one entry at an absolute offset of any size.
 [[nodiscard]] bool IndexAppendAt(AVIFILEREC* file, FOURCC id, std::uint32_t flags,
                                  std::uint64_t offset, std::uint32_t length) noexcept;
+// Appends an entry (flags 0) for each chunk a walk found, as IndexAppendAt
+// one after the other would: an entry that cannot be had is left out and
+// the next ones are still tried. Room is taken `growth` entries ahead.
+void IndexAppendChunks(AVIFILEREC* file, const ChunkHeader* chunks, std::size_t count,
+                       std::uint32_t growth) noexcept;
 // Room for `extra` entries after the last, taken in one step; false when the
 // block cannot grow that far.
 [[nodiscard]] bool IndexReserve(AVIFILEREC* file, std::uint32_t extra) noexcept;

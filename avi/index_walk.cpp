@@ -32,11 +32,11 @@ constexpr std::size_t kBatch = 256;
 // is still in the cache when the entries land in it.
 constexpr std::uint32_t kWalkGrowth = 16384;
 
-// Appends an entry for the chunk whose header is at `offset`; an entry that
-// cannot be had is left out and the walk goes on.
+// An entry for the chunk whose header is at `offset`; one that cannot be
+// had is left out and the walk goes on.
 void Take(AVIFILEREC* file, FOURCC id, std::uint64_t offset, std::uint32_t size) noexcept {
-    if (file->dwIndexCount == file->dwIndexCapacity) (void)IndexReserve(file, kWalkGrowth);
-    (void)IndexAppendAt(file, id, 0, offset, size);
+    const ChunkHeader chunk{id, size, offset};
+    IndexAppendChunks(file, &chunk, 1, kWalkGrowth);
 }
 
 } // namespace
@@ -62,8 +62,7 @@ bool IndexWalkMovieList(AVIFILEREC* file, const MMCKINFO64& movi, bool strict) n
         // parent) is then met by the descent below.
         for (;;) {
             const std::size_t found = mmioScanChunks64(hmmio, parent, batch, kBatch);
-            for (std::size_t i = 0; i < found; ++i)
-                Take(file, batch[i].ckid, batch[i].offset, batch[i].cksize);
+            IndexAppendChunks(file, batch, found, kWalkGrowth);
             if (found < kBatch) break;
         }
         if (mmioDescend64(hmmio, &chunk, parent, 0) != 0) {
