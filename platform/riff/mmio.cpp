@@ -113,7 +113,7 @@ struct MmioFile {
     std::int32_t ReadAt(unsigned char* out, std::int32_t count, std::int64_t at) noexcept;
     std::int32_t ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
                            std::int32_t count) noexcept;
-    std::int32_t ReadChunkData(unsigned char* out, std::int32_t count, bool follow) noexcept;
+    std::int32_t ReadChunkData(unsigned char* out, std::int32_t count, bool forward) noexcept;
     std::size_t ScanChunks(std::int64_t end, ChunkHeader* out, std::size_t max) noexcept;
     bool Holds(std::int64_t at, std::size_t count) const noexcept {
         return window && at >= windowStart &&
@@ -247,7 +247,8 @@ std::int32_t MmioFile::ReadAt(unsigned char* out, std::int32_t count, std::int64
         }
     }
     Side& fill = sides[1 - sideUsed];
-    if (!fill.bytes) fill.bytes.reset(new (std::nothrow) unsigned char[kSideSize]);
+    if (size <= kSideSize / 2 && !fill.bytes)
+        fill.bytes.reset(new (std::nothrow) unsigned char[kSideSize]);
     if (size <= kSideSize / 2 && fill.bytes) {
         const std::int64_t start = at & ~static_cast<std::int64_t>(kAlignment - 1);
         // Bytes of the window that the file does not have yet go there first.
@@ -293,7 +294,8 @@ std::int64_t MmioFile::ReadAroundWindow(unsigned char* header, unsigned char* ou
     return n < 0 ? -1 : n;
 }
 
-std::int32_t MmioFile::ReadChunkData(unsigned char* out, std::int32_t count, bool follow) noexcept {
+std::int32_t MmioFile::ReadChunkData(unsigned char* out, std::int32_t count,
+                                     bool forward) noexcept {
     const auto size = static_cast<std::size_t>(count);
     if (count == 0 || Holds(position, size)) {
         if (count != 0) std::memcpy(out, window.get() + (position - windowStart), size);
@@ -309,15 +311,15 @@ std::int32_t MmioFile::ReadChunkData(unsigned char* out, std::int32_t count, boo
         std::memcpy(out, window.get() + (position - windowStart), part);
         position += static_cast<std::int64_t>(part);
     }
-    // A walk in file order goes on through the window where the rest is
-    // small: one large aligned fill and a copy cost less than a system call
-    // per chunk.
-    if (follow && size - part < kDirectRead) {
+    // A walk forward goes on through the window where the rest is small:
+    // one large aligned fill and a copy cost less than a system call per
+    // chunk.
+    if (forward && size - part < kDirectRead) {
         const std::int32_t more = Read(out + part, count - static_cast<std::int32_t>(part));
         return static_cast<std::int32_t>(part) + std::max(more, 0);
     }
     (void)Flush(); // the bytes after the window may be in the file only
-    const std::int64_t n = ReadAroundWindow(nullptr, out + part, size - part, follow, position);
+    const std::int64_t n = ReadAroundWindow(nullptr, out + part, size - part, forward, position);
     const std::int64_t got = std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(size - part));
     position += got;
     if (part + static_cast<std::size_t>(got) == size) return count;
@@ -334,8 +336,8 @@ std::int32_t MmioFile::ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
     if (!canRead || count < 0 || (count > 0 && out == nullptr) || at < 0 || at > kReadLimit ||
         (at > kLimit && at > fileSize) || id == FOURCC_RIFF || id == FOURCC_LIST)
         return kGeneralPath;
-    // A read a little ahead of the last one (at most a fill byte or a few
-    // chunks of other streams between) or of the window is a walk forward through the
+    // A read a little ahead of the last one (a fill byte or a few chunks of
+    // other streams between) or of the window is a walk forward through the
     // file (in file order, or one stream of an interleaved file): the window
     // serves it. A system call costs as much as copying tens of kilobytes,
     // so one large fill and a copy out of it cost less than a call per
