@@ -147,6 +147,17 @@ void SweepPrefixes(const std::string& name, const Bytes& file) {
     std::printf("%s: %zu prefixes, %ld opened\n", name.c_str(), file.size(), sweep.opened());
 }
 
+// How many of each byte's values a sweep takes: every one, or with
+// ZEBAVI_SWEEP_STRIDE=n every n-th (a different n-th at each byte, so that
+// each value is still tried somewhere), for the sanitizer builds, whose
+// runs are several times slower and whose findings do not need every value.
+int SweepStride() {
+    const char* text = std::getenv("ZEBAVI_SWEEP_STRIDE");
+    if (text == nullptr) return 1;
+    const long n = std::strtol(text, nullptr, 10);
+    return n >= 1 && n <= 256 ? static_cast<int>(n) : 1;
+}
+
 // Every change of every structure byte; with `within`, of those in these ranges.
 void SweepChanges(const std::string& name, const Bytes& file, const Ranges* within = nullptr) {
     test::TempDir dir;
@@ -159,10 +170,12 @@ void SweepChanges(const std::string& name, const Bytes& file, const Ranges* with
             if (at >= begin && at < end) return true;
         return false;
     };
+    const int stride = SweepStride();
     for (const auto& [begin, end] : Structure(file)) {
         for (std::size_t at = begin; at < end; ++at) {
             if (!swept(at)) continue;
-            for (int value = 0; value < 256; ++value) {
+            for (int value = static_cast<int>(at % static_cast<std::size_t>(stride)); value < 256;
+                 value += stride) {
                 if (value == file.data[at]) continue;
                 const std::string fault = sweep.Change(at, static_cast<std::uint8_t>(value));
                 ++cases;
