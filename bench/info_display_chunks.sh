@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # How long "zebavi info" takes on files of many display chunks: the time
 # should grow with the count (one walk over the chunks), not with its square.
-# Usage: bench/info_display_chunks.sh [ZEBAVI]   (default build/release/tools/zebavi)
+# Usage: bench/info_display_chunks.sh [ZEBAVI | BUILD_DIR]
+#   (default build/release/tools/zebavi; bench/run passes its build folder)
 set -euo pipefail
 zebavi=${1:-build/release/tools/zebavi}
+[ -d "$zebavi" ] && zebavi=$zebavi/tools/zebavi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 python3 - "$tmp" <<'PY'
