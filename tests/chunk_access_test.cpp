@@ -83,7 +83,7 @@ TEST_F(TwoStreams, ChunkInfoReportsLengthFlagsAndKindInIndexOrder) {
         std::int32_t n;
         std::int32_t result, length = 0;
         std::uint32_t flags = 0;
-        std::uint16_t kind = 0;
+        std::uint32_t kind = 0; // a 16-bit kind, held wide for an unpadded record
     };
     const Case cases[] = {
         {0, 0, 1, 30, AVIIF_KEYFRAME, kDb},
