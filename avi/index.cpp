@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t kEntrySize = sizeof(AVIINDEXENTRY);
 constexpr std::uint32_t kMaxCapacity = kMaxIndexEntries;
-// mmioRead and mmioWrite take a signed 32-bit count: larger moves go in pieces.
+// mmioWrite takes a signed 32-bit count: larger writes go in pieces.
 constexpr std::uint32_t kMaxTransfer = 0x40000000u;
 // idx1 is read in pieces of this many bytes, each small enough to stay in the
 // cache while its offsets are made absolute.
@@ -29,13 +29,11 @@ avi::IndexLookup* Lookup(AVIFILEREC* file) noexcept {
     return file->pLookup;
 }
 
-bool Transfer(HMMIO hmmio, unsigned char* bytes, std::uint32_t size, bool write) noexcept {
+bool WriteInPieces(HMMIO hmmio, const unsigned char* bytes, std::uint32_t size) noexcept {
     while (size != 0) {
         const std::uint32_t piece = size < kMaxTransfer ? size : kMaxTransfer;
         const auto count = static_cast<std::int32_t>(piece);
-        const std::int32_t moved =
-            write ? mmioWrite(hmmio, bytes, count) : mmioRead(hmmio, bytes, count);
-        if (moved != count) return false;
+        if (mmioWrite(hmmio, bytes, count) != count) return false;
         bytes += piece;
         size -= piece;
     }
@@ -222,8 +220,8 @@ bool IndexWrite(AVIFILEREC* file) noexcept {
     if (mmioCreateChunk(file->hmmioFile, &chunk, 0) != 0) return false;
     for (std::uint32_t i = 0; i < count; ++i)
         file->lpIndex[i].dwChunkOffset -= file->dwMoviOffset;
-    if (!Transfer(file->hmmioFile, reinterpret_cast<unsigned char*>(file->lpIndex),
-                  count * kEntrySize, true))
+    if (!WriteInPieces(file->hmmioFile, reinterpret_cast<const unsigned char*>(file->lpIndex),
+                       count * kEntrySize))
         return false;
     return mmioAscend(file->hmmioFile, &chunk, 0) == 0;
 }

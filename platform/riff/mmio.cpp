@@ -37,19 +37,18 @@ namespace zebavi {
 namespace {
 
 constexpr std::size_t kWindowSize = 256 * 1024;
-// A read at least this large that the window does not hold goes straight
-// into the caller's buffer, and the same system call fills the window with
-// the kFollowing bytes after it (the next chunk header and the start of its
-// data): a walk of large chunks then costs one system call and one copy per
-// chunk.
 // Window fills start at a multiple of kAlignment in the file, into a buffer
 // aligned the same way: the kernel then copies whole pages from the page
 // cache, which is several times faster than a copy whose source and
 // destination are misaligned against each other.
 constexpr std::size_t kAlignment = 4096;
+// A read at least this large that the window does not hold goes straight
+// into the caller's buffer, and the same system call fills the window with
+// the kFollowing bytes after it: a walk of large chunks then costs one
+// system call and one copy per chunk. 8 KiB: in a file that interleaves
+// large chunks with small ones (video with sound), the next header and a
+// small chunk or two.
 constexpr std::size_t kDirectRead = 32 * 1024;
-// 8 KiB: in a file that interleaves large chunks with small ones (video
-// with sound), the next header and a small chunk or two.
 constexpr std::size_t kFollowing = 8 * 1024;
 // A read the window does not hold fills it whole where it goes on from the
 // window (at most kNearAhead past its end), and with only this much where it
@@ -111,6 +110,10 @@ struct MmioFile {
     void DropSides() noexcept { sides[0].length = sides[1].length = 0; }
     std::int32_t Read(unsigned char* out, std::int32_t count) noexcept;
     std::int32_t ReadAt(unsigned char* out, std::int32_t count, std::int64_t at) noexcept;
+    // A small positioned read through the side buffer used less recently,
+    // filled around `at`: the count, -1 on an error, or 0 when it cannot
+    // serve the read (no memory, or the file ends inside it).
+    std::int32_t ReadThroughSide(unsigned char* out, std::int32_t count, std::int64_t at) noexcept;
     std::int32_t ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
                            std::int32_t count) noexcept;
     std::int32_t ReadChunkData(unsigned char* out, std::int32_t count, bool forward) noexcept;
@@ -246,32 +249,38 @@ std::int32_t MmioFile::ReadAt(unsigned char* out, std::int32_t count, std::int64
             return count;
         }
     }
-    Side& fill = sides[1 - sideUsed];
-    if (size <= kSideSize / 2 && !fill.bytes)
-        fill.bytes.reset(new (std::nothrow) unsigned char[kSideSize]);
-    if (size <= kSideSize / 2 && fill.bytes) {
-        const std::int64_t start = at & ~static_cast<std::int64_t>(kAlignment - 1);
-        // Bytes of the window that the file does not have yet go there first.
-        if (dirtyEnd > dirtyBegin && start < windowEnd &&
-            start + static_cast<std::int64_t>(kSideSize) > windowStart)
-            (void)Flush();
-        // One call: what a short transfer leaves out is read again when needed.
-        const os::File::Piece piece{fill.bytes.get(), kSideSize};
-        const std::int64_t n = file.ReadScatter(&piece, 1, static_cast<std::uint64_t>(start));
-        fill.start = start;
-        fill.length = n > 0 ? static_cast<std::size_t>(n) : 0;
-        sideUsed = 1 - sideUsed;
-        if (n < 0) return -1;
-        if (n >= at - start + count) {
-            std::memcpy(out, fill.bytes.get() + (at - start), size);
-            return count;
-        }
-        // Short of the end of the read: the end of the file, or a transfer cut
-        // short; the plain read below tells them apart.
+    if (size <= kSideSize / 2) {
+        const std::int32_t served = ReadThroughSide(out, count, at);
+        if (served != 0) return served;
     }
     if (dirtyEnd > dirtyBegin && at < windowEnd && at + count > windowStart) (void)Flush();
     const std::int64_t n = PreadFull(*this, out, size, at);
     return n < 0 ? -1 : static_cast<std::int32_t>(n);
+}
+
+std::int32_t MmioFile::ReadThroughSide(unsigned char* out, std::int32_t count,
+                                       std::int64_t at) noexcept {
+    Side& fill = sides[1 - sideUsed];
+    if (!fill.bytes) fill.bytes.reset(new (std::nothrow) unsigned char[kSideSize]);
+    if (!fill.bytes) return 0;
+    const std::int64_t start = at & ~static_cast<std::int64_t>(kAlignment - 1);
+    // Bytes of the window that the file does not have yet go there first.
+    const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
+    if (dirtyEnd > dirtyBegin && start < windowEnd &&
+        start + static_cast<std::int64_t>(kSideSize) > windowStart)
+        (void)Flush();
+    // One call: what a short transfer leaves out is read again when needed.
+    const os::File::Piece piece{fill.bytes.get(), kSideSize};
+    const std::int64_t n = file.ReadScatter(&piece, 1, static_cast<std::uint64_t>(start));
+    fill.start = start;
+    fill.length = n > 0 ? static_cast<std::size_t>(n) : 0;
+    sideUsed = 1 - sideUsed;
+    if (n < 0) return -1;
+    // Short of the end of the read: the end of the file, or a transfer cut
+    // short; the plain read tells them apart.
+    if (n < at - start + count) return 0;
+    std::memcpy(out, fill.bytes.get() + (at - start), static_cast<std::size_t>(count));
+    return count;
 }
 
 std::int64_t MmioFile::ReadAroundWindow(unsigned char* header, unsigned char* out,
@@ -304,10 +313,9 @@ std::int32_t MmioFile::ReadChunkData(unsigned char* out, std::int32_t count,
     }
     // The part the window holds, then the rest straight into the buffer.
     std::size_t part = 0;
-    if (window && position >= windowStart &&
-        position < windowStart + static_cast<std::int64_t>(windowLength)) {
-        part = static_cast<std::size_t>(windowStart + static_cast<std::int64_t>(windowLength) -
-                                        position);
+    const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
+    if (window && position >= windowStart && position < windowEnd) {
+        part = static_cast<std::size_t>(windowEnd - position);
         std::memcpy(out, window.get() + (position - windowStart), part);
         position += static_cast<std::int64_t>(part);
     }
