@@ -113,16 +113,24 @@ TEST(ZebaviErrors, CutBitmapsAndWavesAreReadOrRefused) {
 // read past a buffer into another status.
 TEST(ZebaviErrors, BitmapsAndWavesWithChangedBytesAreReadOrRefused) {
     TempDir dir;
-    // An RLE8 bitmap, 6 x 3: bottom row a run of 3 and a literal run of 3
-    // (padded), end of row; a delta to (1, 2), a run of 2; end of bitmap.
-    const Bytes codes{3, 1, 0, 3, 1, 0, 1, 0, 0, 0, 0, 2, 1, 1, 2, 1, 0, 1};
-    Bytes rle;
-    rle.U8('B').U8('M').U32(14 + 40 + 8 + static_cast<std::uint32_t>(codes.size())).U32(0);
-    rle.U32(14 + 40 + 8);
-    rle.U32(40).U32(6).U32(3).U16(1).U16(8).U32(1).U32(0).U32(0).U32(0).U32(2).U32(0);
-    rle.U32(0x00FFFFFF).U32(0x00000000); // 0 white, 1 black
-    rle.Append(codes);
-    WriteFile(dir.File("rle.bmp"), rle);
+    // RLE8 bitmaps, 6 x 3, colour 0 white and 1 black. "rle": the bottom row
+    // a run of 3 and a literal run of 3 (padded), end of row; a delta to
+    // (1, 2), a run of 2; end of bitmap (the skipped pixels keep colour 0).
+    // "coded": the same picture with every pixel coded and the size of the
+    // codes in biSizeImage, well formed in every field for a peer to read.
+    const auto writeRle = [&dir](const char* name, const Bytes& codes) {
+        const auto size = static_cast<std::uint32_t>(codes.size());
+        Bytes bmp;
+        bmp.U8('B').U8('M').U32(14 + 40 + 8 + size).U32(0).U32(14 + 40 + 8);
+        bmp.U32(40).U32(6).U32(3).U16(1).U16(8).U32(1).U32(name[0] == 'c' ? size : 0);
+        bmp.U32(0).U32(0).U32(2).U32(0);
+        bmp.U32(0x00FFFFFF).U32(0x00000000);
+        bmp.Append(codes);
+        WriteFile(dir.File(name), bmp);
+        return bmp;
+    };
+    const Bytes rle = writeRle("rle.bmp", {3, 1, 0, 3, 1, 0, 1, 0, 0, 0, 0, 2, 1, 1, 2, 1, 0, 1});
+    writeRle("coded.bmp", {3, 1, 0, 3, 1, 0, 1, 0, 0, 0, 6, 0, 0, 0, 1, 0, 2, 1, 3, 0, 0, 1});
     WriteWav(dir.File("in.wav"), 1, 2, 8000, 16, Pattern(40));
     const Bytes wav = ReadFile(dir.File("in.wav"));
     std::uint32_t seed = 12345;
@@ -142,18 +150,33 @@ TEST(ZebaviErrors, BitmapsAndWavesWithChangedBytesAreReadOrRefused) {
         const int crop = RunZebavi({"crop", dir.File("x.bmp"), dir.File("y.bmp")}).status;
         EXPECT_TRUE(crop == 0 || crop == 1) << "round " << round << ": " << crop;
     }
-    const ToolRun whole = RunZebavi({"crop", dir.File("rle.bmp"), dir.File("crop.bmp")});
-    EXPECT_EQ(whole.status, 0) << whole.err;
-    // Occupied pixels in the top and bottom rows, reaching both sides.
-    EXPECT_NE(whole.out.find("occupied area 6x3 at (0, 0) of 6x3"), std::string::npos) << whole.out;
+    // The picture, top row first, as RGB: W B B W W W / W W W W W W / B B B B W B.
+    std::string picture;
+    for (const char pixel : std::string("WBBWWW"
+                                        "WWWWWW"
+                                        "BBBBWB"))
+        picture.append(3, pixel == 'W' ? '\xFF' : '\0');
+    for (const char* name : {"rle.bmp", "coded.bmp"}) {
+        const ToolRun whole = RunZebavi({"crop", dir.File(name), dir.File("crop.bmp")});
+        EXPECT_EQ(whole.status, 0) << name << ": " << whole.err;
+        // Occupied pixels in the top and bottom rows, reaching both sides.
+        EXPECT_NE(whole.out.find("occupied area 6x3 at (0, 0) of 6x3"), std::string::npos)
+            << name << ": " << whole.out;
+        // The crop is a plain 8-bit bitmap of the tool's own: its pixels are
+        // the decode of the run-length codes.
+        if (HaveTool("/usr/bin/convert")) {
+            EXPECT_EQ(CommandOutput("/usr/bin/convert " + Quote(dir.File("crop.bmp")) +
+                                    " -depth 8 rgb:-"),
+                      picture)
+                << name;
+        }
+    }
+    // A peer reads only the well-formed bitmap: what it makes of a delta past
+    // the last code or of a zero biSizeImage changes between its versions.
     if (HaveTool("/usr/bin/convert")) {
-        const std::string ours =
-            CommandOutput("/usr/bin/convert " + Quote(dir.File("crop.bmp")) + " -depth 8 rgb:-");
-        EXPECT_EQ(ours.size(), 6u * 3 * 3);
-        // ImageMagick complains of an early end of file after the end-of-bitmap
-        // code but decodes the pixels.
-        EXPECT_EQ(ours, CommandOutput("/usr/bin/convert " + Quote(dir.File("rle.bmp")) +
-                                      " -depth 8 rgb:- || true"))
+        EXPECT_EQ(
+            CommandOutput("/usr/bin/convert " + Quote(dir.File("coded.bmp")) + " -depth 8 rgb:-"),
+            picture)
             << "ImageMagick reads the run-length codes as the tool does";
     }
 }
