@@ -173,8 +173,8 @@ bool IndexTakeAdded(AVIFILEREC* file, std::uint32_t added, std::uint64_t base) n
     return true;
 }
 
-bool IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept {
-    const std::uint32_t size = idx1->cksize;
+bool IndexLoad(AVIFILEREC* file, const MMCKINFO64& idx1) noexcept {
+    const std::uint32_t size = idx1.cksize;
     const std::uint32_t count = size / kEntrySize;
     // A size beyond the end of the file could never be read in full: fail
     // before asking for the memory.
@@ -187,23 +187,29 @@ bool IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept {
     // The block is read in pieces at their offsets (the first ones from the
     // window the descent filled, the rest straight from the file), each made
     // absolute while the cache still holds it; the first entry tells what the
-    // offsets are relative to.
+    // offsets are relative to. In a first form that runs close to 4 GiB an
+    // absolute offset may pass 2^32: its high part goes to the offsets table.
     HMMIO hmmio = file->hmmioFile;
     std::uint32_t base = 0;
     std::uint32_t done = 0; // entries made absolute
     for (std::uint32_t at = 0; at < size;) {
         const std::uint32_t piece = size - at < kLoadPiece ? size - at : kLoadPiece;
         const auto length = static_cast<std::int32_t>(piece);
-        if (mmioReadAt64(hmmio, std::int64_t{idx1->dwDataOffset} + at, block.Bytes() + at,
-                         length) != length)
+        if (mmioReadAt64(hmmio, static_cast<std::int64_t>(idx1.qwDataOffset) + at,
+                         block.Bytes() + at, length) != length)
             return false;
         if (at == 0) base = OffsetBase(hmmio, entries, count, file->dwMoviOffset);
         at += piece;
-        for (const std::uint32_t whole = at / kEntrySize; done < whole; ++done)
-            entries[done].dwChunkOffset += base;
+        for (const std::uint32_t whole = at / kEntrySize; done < whole; ++done) {
+            const std::uint32_t relative = entries[done].dwChunkOffset;
+            const std::uint32_t absolute = relative + base;
+            entries[done].dwChunkOffset = absolute;
+            if ((absolute < relative || file->pOffsets != nullptr) &&
+                !NoteHigh(file, done, std::uint64_t{relative} + base))
+                return false;
+        }
     }
-    MMCKINFO chunk = *idx1;
-    if (mmioAscend(file->hmmioFile, &chunk, 0) != 0) return false;
+    if (mmioAscend64(hmmio, &idx1) != 0) return false;
     file->hIndex = block.ReleaseLocked(); // locked until IndexFree
     file->lpIndex = entries;
     file->dwIndexCount = count;

@@ -57,8 +57,8 @@ void IndexAppendChunks(AVIFILEREC* file, const ChunkHeader* chunks, std::size_t 
 // had with IndexReserve.
 [[nodiscard]] bool IndexTakeAdded(AVIFILEREC* file, std::uint32_t added,
                                   std::uint64_t base) noexcept;
-// The idx1 chunk's data lies at the current position.
-[[nodiscard]] bool IndexLoad(AVIFILEREC* file, const MMCKINFO* idx1) noexcept;
+// Loads the idx1 chunk found by a descent (anywhere in a first form of any size).
+[[nodiscard]] bool IndexLoad(AVIFILEREC* file, const MMCKINFO64& idx1) noexcept;
 // index_walk.cpp: the first form's movie list walked.
 [[nodiscard]] bool IndexRebuild(AVIFILEREC* file) noexcept;
 // Appends an entry for every chunk of the movie list, and of each record in

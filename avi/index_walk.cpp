@@ -6,20 +6,19 @@
 //     "00dc" ...               an entry each, in file order
 //     LIST "rec " { chunks }   an entry for each chunk inside; none for the record
 //     LIST other               one entry, with the id "LIST"
+//
+// The walk of a later form takes only what can be a chunk of a movie list
+// (movie_chunk_ids.h) and ends at the first header that cannot, keeping
+// what it found, as it does at the end of the file: a hole of zeros costs
+// nothing.
+#include <algorithm>
+
 #include "avi/index.h"
+#include "avi/movie_chunk_ids.h"
 
 namespace zebavi::avi {
 
 namespace {
-
-MMCKINFO64 Wide(const MMCKINFO& chunk) noexcept {
-    MMCKINFO64 wide;
-    wide.ckid = chunk.ckid;
-    wide.cksize = chunk.cksize;
-    wide.fccType = chunk.fccType;
-    wide.qwDataOffset = chunk.dwDataOffset;
-    return wide;
-}
 
 bool IsRecord(const MMCKINFO64& chunk) noexcept {
     return chunk.ckid == FOURCC_LIST && chunk.fccType == FOURCC_rec;
@@ -44,10 +43,13 @@ void Take(AVIFILEREC* file, FOURCC id, std::uint64_t offset, std::uint32_t size)
 bool IndexRebuild(AVIFILEREC* file) noexcept {
     if (!IndexCreate(file)) return false;
     HMMIO hmmio = file->hmmioFile;
-    mmioSeek(hmmio, static_cast<std::int32_t>(file->ckRiff.dwDataOffset + 4), MMIO_SEEK_SET);
-    file->ckList.fccType = FOURCC_movi;
-    if (mmioDescend(hmmio, &file->ckList, &file->ckRiff, MMIO_FINDLIST) != 0) return false;
-    return IndexWalkMovieList(file, Wide(file->ckList), true);
+    (void)mmioSeek64(hmmio, std::int64_t{file->ckRiff.dwDataOffset} + 4, MMIO_SEEK_SET);
+    // The search passes chunks that may end past 2^31: the 64-bit descent.
+    const MMCKINFO64 riff = Wide(file->ckRiff);
+    MMCKINFO64 movi{};
+    movi.fccType = FOURCC_movi;
+    if (mmioDescend64(hmmio, &movi, &riff, MMIO_FINDLIST) != 0) return false;
+    return IndexWalkMovieList(file, movi, true);
 }
 
 bool IndexWalkMovieList(AVIFILEREC* file, const MMCKINFO64& movi, bool strict) noexcept {
@@ -62,7 +64,14 @@ bool IndexWalkMovieList(AVIFILEREC* file, const MMCKINFO64& movi, bool strict) n
         // parent) is then met by the descent below.
         for (;;) {
             const std::size_t found = mmioScanChunks64(hmmio, parent, batch, kBatch);
-            IndexAppendChunks(file, batch, found, kWalkGrowth);
+            std::size_t taken = found;
+            if (!strict)
+                taken = static_cast<std::size_t>(
+                    std::find_if(batch, batch + found,
+                                 [](const ChunkHeader& c) { return !CanBeMovieChunk(c.ckid); }) -
+                    batch);
+            IndexAppendChunks(file, batch, taken, kWalkGrowth);
+            if (taken < found) return true; // not a chunk of a movie list: the end
             if (found < kBatch) break;
         }
         if (mmioDescend64(hmmio, &chunk, parent, 0) != 0) {
@@ -78,6 +87,7 @@ bool IndexWalkMovieList(AVIFILEREC* file, const MMCKINFO64& movi, bool strict) n
             if (mmioDescend64(hmmio, &chunk, &record, 0) != 0) return !strict; // an empty record
             if (IsRecord(chunk)) return !strict;
         }
+        if (!strict && !CanBeMovieChunk(chunk.ckid)) return true; // another list, or RIFF
         Take(file, chunk.ckid, chunk.qwDataOffset - 8, chunk.cksize);
         (void)mmioAscend64(hmmio, &chunk);
     }

@@ -61,6 +61,11 @@ bool CreateFile(AVIFILEREC* file, void* mainHeader, std::int32_t mainHeaderSize)
     return true;
 }
 
+// The form, the header list and avih lie at the start of the file and are
+// found with the 32-bit calls; the movie list and idx1 are found with the
+// 64-bit ones, since a first form may run past 2^31 (its size field reaches
+// 4 GiB). The movie list's type must lie below 4 GiB, where the record's
+// 32-bit fields hold it.
 bool OpenForReading(AVIFILEREC* file, void* mainHeader, std::int32_t mainHeaderSize) noexcept {
     HMMIO hmmio = file->hmmioFile;
     file->ckRiff.fccType = FOURCC_AVI;
@@ -72,14 +77,19 @@ bool OpenForReading(AVIFILEREC* file, void* mainHeader, std::int32_t mainHeaderS
     if (mmioDescend(hmmio, &chunk, &file->ckList, MMIO_FINDCHUNK) != 0) return false;
     if (mmioRead(hmmio, mainHeader, mainHeaderSize) != mainHeaderSize) return false;
     (void)mmioAscend(hmmio, &chunk, 0);
-    file->ckList.fccType = FOURCC_movi;
-    if (mmioDescend(hmmio, &file->ckList, &file->ckRiff, MMIO_FINDLIST) != 0) return false;
+    const MMCKINFO64 riff = Wide(file->ckRiff);
+    MMCKINFO64 movi{};
+    movi.fccType = FOURCC_movi;
+    if (mmioDescend64(hmmio, &movi, &riff, MMIO_FINDLIST) != 0 || movi.qwDataOffset > 0xFFFFFFFFu)
+        return false;
+    file->ckList = MMCKINFO{movi.ckid, movi.cksize, movi.fccType,
+                            static_cast<std::uint32_t>(movi.qwDataOffset), 0};
     file->dwMoviOffset = file->ckList.dwDataOffset;
-    (void)mmioAscend(hmmio, &file->ckList, 0);
-    chunk = MMCKINFO{};
-    chunk.ckid = FOURCC_idx1;
-    const bool hasIdx1 = mmioDescend(hmmio, &chunk, &file->ckRiff, MMIO_FINDCHUNK) == 0;
-    if (!(hasIdx1 ? IndexLoad(file, &chunk) : IndexRebuild(file))) return false;
+    (void)mmioAscend64(hmmio, &movi);
+    MMCKINFO64 idx1{};
+    idx1.ckid = FOURCC_idx1;
+    const bool hasIdx1 = mmioDescend64(hmmio, &idx1, &riff, MMIO_FINDCHUNK) == 0;
+    if (!(hasIdx1 ? IndexLoad(file, idx1) : IndexRebuild(file))) return false;
     if (!IndexAddLaterForms(file)) return false;
     (void)mmioSeek(hmmio, 0, MMIO_SEEK_SET);
     return true;

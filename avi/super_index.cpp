@@ -78,8 +78,8 @@ StreamList ReadStreamList(HMMIO hmmio, const MMCKINFO64& strl) noexcept {
 
 // Adds the entries of one stream's super index; false when it is not sound.
 // Throws bad_alloc.
-bool AddEntries(HMMIO hmmio, const StreamList& list, std::uint16_t stream, std::uint64_t after,
-                std::uint64_t fileSize, std::vector<StandardIndexRef>* refs) {
+bool AddEntries(HMMIO hmmio, const StreamList& list, std::uint16_t stream, std::uint64_t fileSize,
+                SuperIndexes* out) {
     const std::uint16_t prefix = ReadingStreamPrefix(stream);
     const MMCKINFO64& indx = list.index;
     std::uint8_t head[kHeaderBytes];
@@ -98,8 +98,10 @@ bool AddEntries(HMMIO hmmio, const StreamList& list, std::uint16_t stream, std::
         if (!ReadAt(hmmio, at, piece, static_cast<std::int32_t>(n * kEntryBytes))) return false;
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint64_t offset = GetLE64(piece + k * kEntryBytes);
-            if (offset >= after && offset < fileSize)
-                refs->push_back({offset, stream, prefix, list.paletteChanges});
+            if (offset < fileSize)
+                out->refs.push_back({offset, stream, prefix, list.paletteChanges});
+            else
+                out->incomplete.set(stream);
         }
         done += n;
     }
@@ -108,7 +110,7 @@ bool AddEntries(HMMIO hmmio, const StreamList& list, std::uint16_t stream, std::
 
 } // namespace
 
-bool ReadSuperIndexes(AVIFILEREC* file, std::uint64_t after, SuperIndexes* out) noexcept {
+bool ReadSuperIndexes(AVIFILEREC* file, SuperIndexes* out) noexcept {
     HMMIO hmmio = file->hmmioFile;
     const auto fileSize = static_cast<std::uint64_t>(mmioFileSize(hmmio));
     const std::uint64_t formEnd = std::uint64_t{file->ckRiff.dwDataOffset} + file->ckRiff.cksize;
@@ -125,8 +127,8 @@ bool ReadSuperIndexes(AVIFILEREC* file, std::uint64_t after, SuperIndexes* out) 
              FindChild(hmmio, at, End(hdrl), FOURCC_LIST, FOURCC_strl, &strl);
              at = ChunkEnd64(strl), ++streams) {
             const StreamList list = ReadStreamList(hmmio, strl);
-            everyStream = everyStream && list.hasIndex &&
-                          AddEntries(hmmio, list, streams, after, fileSize, &out->refs);
+            everyStream =
+                everyStream && list.hasIndex && AddEntries(hmmio, list, streams, fileSize, out);
         }
     } catch (const std::bad_alloc&) {
         return false;

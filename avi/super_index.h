@@ -2,6 +2,7 @@
 // standard indexes ("ix##") of each stream lie in an OpenDML file.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -19,14 +20,16 @@ struct StandardIndexRef {
 };
 
 struct SuperIndexes {
-    std::vector<StandardIndexRef> refs; // sorted by offset
-    std::uint16_t streams = 0;          // stream lists, each with a sound super index
-    bool everyStream = false;           // false when one has none, or an unsound one
+    std::vector<StandardIndexRef> refs;      // sorted by offset
+    std::uint16_t streams = 0;               // stream lists, each with a sound super index
+    bool everyStream = false;                // false when one has none, or an unsound one
+    std::bitset<kMaxOdmlStreams> incomplete; // streams with an entry past the end of the file
 };
 
-// Reads them, leaving out what lies before `after` or past the end of the
-// file. False only when memory runs out.
-[[nodiscard]] bool ReadSuperIndexes(AVIFILEREC* file, std::uint64_t after,
-                                    SuperIndexes* out) noexcept;
+// Reads them, leaving out entries that point past the end of the file.
+// Standard indexes may lie anywhere: at the end of each form's movie list,
+// all at the end of the last one, or set aside in the first form. False
+// only when memory runs out.
+[[nodiscard]] bool ReadSuperIndexes(AVIFILEREC* file, SuperIndexes* out) noexcept;
 
 } // namespace zebavi::avi

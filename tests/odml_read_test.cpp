@@ -20,53 +20,13 @@
 #include "support/avi_builder.h"
 #include "support/odml_builder.h"
 #include "support/read_walk.h"
+#include "support/stream_reads.h"
 
 namespace zebavi::test {
 
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
-
-struct ChunkRead {
-    std::string id; // the stream's digits and the kind; "result N" when AVIGETCHUNK fails
-    ByteVector data;
-    bool operator==(const ChunkRead&) const = default;
-};
-
-void PrintTo(const ChunkRead& chunk, std::ostream* out) {
-    *out << chunk.id << " (" << chunk.data.size() << " bytes)";
-}
-
-std::string Kind(std::uint16_t kind) {
-    return {static_cast<char>(kind & 0xFF), static_cast<char>(kind >> 8)};
-}
-
-// Every chunk of a stream, through AVIGETCHUNKINFO and AVIGETCHUNK; the
-// flags of each go to *flags when given.
-std::vector<ChunkRead> ReadStream(AVIFILEREC* file, std::uint16_t stream,
-                                  std::vector<std::uint32_t>* flags = nullptr) {
-    std::vector<ChunkRead> chunks;
-    const std::string digits = stream == 0 ? "00" : "01";
-    for (std::int32_t n = 0;; ++n) {
-        std::int32_t length = 0;
-        std::uint32_t f = 0;
-        std::uint16_t kind = 0;
-        if (AVIGETCHUNKINFO(file, stream, n, &length, &f, &kind) != AVI_READ_OK) break;
-        ChunkRead chunk{digits + Kind(kind), ByteVector(static_cast<std::size_t>(length))};
-        const std::int32_t r = AVIGETCHUNK(file, stream, n, chunk.data.data(), length);
-        if (r != AVI_READ_OK) chunk = {"result " + std::to_string(r), {}};
-        chunks.push_back(chunk);
-        if (flags != nullptr) flags->push_back(f);
-    }
-    return chunks;
-}
-
-std::vector<ChunkRead> Expected(const OdmlLayout& layout, const std::string& digits) {
-    std::vector<ChunkRead> chunks;
-    for (const OdmlChunk& c : StreamChunks(layout, digits))
-        chunks.push_back({c.id, c.data.data});
-    return chunks;
-}
 
 // The chunks with one exact id through AVIGETSOUND (streams from 1).
 std::vector<ByteVector> ReadSounds(AVIFILEREC* file, std::uint16_t stream, const char* kind,
@@ -173,8 +133,8 @@ TEST_P(OdmlDamage, EveryChunkReadsInFileOrder) {
     ASSERT_NE(file, nullptr);
 
     std::vector<std::uint32_t> flags;
-    EXPECT_EQ(ReadStream(file, 0, &flags), Expected(layout, "00"));
-    EXPECT_EQ(ReadStream(file, 1), Expected(layout, "01"));
+    EXPECT_EQ(ReadStream(file, 0, &flags), ExpectedChunks(layout, "00"));
+    EXPECT_EQ(ReadStream(file, 1), ExpectedChunks(layout, "01"));
     // A walked form's entries have no flags; a standard index marks key frames.
     ASSERT_EQ(flags.size(), 7u);
     EXPECT_EQ(flags[2], damage.form1FromIndexes ? AVIIF_KEYFRAME : 0u) << "form 1";
@@ -183,9 +143,9 @@ TEST_P(OdmlDamage, EveryChunkReadsInFileOrder) {
 
     // AVIGETSOUND reaches the same chunks by their exact id.
     std::vector<ByteVector> frames, sounds;
-    for (const ChunkRead& c : Expected(layout, "00"))
+    for (const ChunkRead& c : ExpectedChunks(layout, "00"))
         if (c.id == "00dc") frames.push_back(c.data);
-    for (const ChunkRead& c : Expected(layout, "01"))
+    for (const ChunkRead& c : ExpectedChunks(layout, "01"))
         sounds.push_back(c.data);
     EXPECT_EQ(ReadSounds(file, 1, "dc", frames.size(), 16), frames);
     for (std::size_t n = 0; n < sounds.size(); ++n)
@@ -213,7 +173,7 @@ TEST_F(OdmlRead, PaletteChangesInTheFramesIndex) {
     ASSERT_NE(file, nullptr);
     std::uint16_t kind = 0;
     ASSERT_EQ(AVIGETCHUNKINFO(file, 0, 3, nullptr, nullptr, &kind), AVI_READ_OK);
-    EXPECT_EQ(Kind(kind), "pc");
+    EXPECT_EQ(KindText(kind), "pc");
 
     Bytes flat = built.bytes.Flat();
     const std::size_t strh = 12 + 12 + 64 + 12; // RIFF, LIST hdrl, avih, LIST strl
@@ -222,7 +182,7 @@ TEST_F(OdmlRead, PaletteChangesInTheFramesIndex) {
     file = Open(flat);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AVIGETCHUNKINFO(file, 0, 3, nullptr, nullptr, &kind), AVI_READ_OK);
-    EXPECT_EQ(Kind(kind), "dc");
+    EXPECT_EQ(KindText(kind), "dc");
     std::uint8_t buffer[8];
     EXPECT_EQ(AVIGETCHUNK(file, 0, 3, buffer, 8), AVI_READ_NOTFOUND);
     EXPECT_EQ(AVIGETCHUNK(file, 0, 4, buffer, 8), AVI_READ_OK);
@@ -239,10 +199,10 @@ TEST_F(OdmlRead, EntryAtAnotherStreamsChunkReadsAsAMismatch) {
                          static_cast<std::uint32_t>(built.chunks[1][4] - built.movies[1]));
     AVIFILEREC* file = Open(built.bytes.Flat());
     ASSERT_NE(file, nullptr);
-    std::vector<ChunkRead> expected = Expected(layout, "01");
+    std::vector<ChunkRead> expected = ExpectedChunks(layout, "01");
     expected[3] = {"result 102", {}};
     EXPECT_EQ(ReadStream(file, 1), expected);
-    EXPECT_EQ(ReadStream(file, 0), Expected(layout, "00"));
+    EXPECT_EQ(ReadStream(file, 0), ExpectedChunks(layout, "00"));
 }
 
 // A file cut inside its last form, as a writer leaves it when it stops: the
@@ -255,10 +215,10 @@ TEST_F(OdmlRead, FormCutByTheEndOfTheFile) {
     cut.data.resize(built.chunks[2][2] + 8 + 5); // the last frame's header and 5 bytes
     AVIFILEREC* file = Open(cut);
     ASSERT_NE(file, nullptr);
-    std::vector<ChunkRead> frames = Expected(layout, "00");
+    std::vector<ChunkRead> frames = ExpectedChunks(layout, "00");
     frames.back() = {"result 102", {}}; // a short read
     EXPECT_EQ(ReadStream(file, 0), frames);
-    EXPECT_EQ(ReadStream(file, 1), Expected(layout, "01"));
+    EXPECT_EQ(ReadStream(file, 1), ExpectedChunks(layout, "01"));
     std::uint8_t five[5];
     EXPECT_EQ(AVIGETCHUNK(file, 0, 6, five, 5), AVI_READ_OK);
     EXPECT_EQ(five[0], 81);
@@ -271,7 +231,7 @@ TEST_F(OdmlRead, FormCutByTheEndOfTheFile) {
         swallowing.data[form1 + 4 + i] = 0xFF;
     file = Open(swallowing);
     ASSERT_NE(file, nullptr);
-    frames = Expected(layout, "00");
+    frames = ExpectedChunks(layout, "00");
     frames.resize(5);
     EXPECT_EQ(ReadStream(file, 0), frames);
 }
@@ -339,8 +299,8 @@ TEST_P(OdmlPast4GiB, ChunksReadWhereverTheyLie) {
     AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READWRITE, &header, sizeof header);
     ASSERT_NE(file, nullptr);
     std::vector<std::uint32_t> flags;
-    EXPECT_EQ(ReadStream(file, 0, &flags), Expected(layout, "00"));
-    EXPECT_EQ(ReadStream(file, 1), Expected(layout, "01"));
+    EXPECT_EQ(ReadStream(file, 0, &flags), ExpectedChunks(layout, "00"));
+    EXPECT_EQ(ReadStream(file, 1), ExpectedChunks(layout, "01"));
     ASSERT_EQ(flags.size(), 6u);
     EXPECT_EQ(flags[5], GetParam() ? AVIIF_KEYFRAME : 0u); // from ix00, or walked
 

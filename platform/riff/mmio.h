@@ -47,6 +47,11 @@ struct MMCKINFO64 {
     std::uint64_t qwDataOffset = 0;
 };
 
+// The 32-bit record of a chunk in the 64-bit one.
+[[nodiscard]] constexpr MMCKINFO64 Wide(const MMCKINFO& ck) noexcept {
+    return {ck.ckid, ck.cksize, ck.fccType, ck.dwDataOffset};
+}
+
 struct MmioFile;
 using HMMIO = MmioFile*;
 

@@ -31,8 +31,13 @@ class Writer {
         return at;
     }
     std::uint64_t Put(const OdmlChunk& chunk) {
-        if (chunk.hole == 0) return Put(chunk.id.c_str(), chunk.data);
         const std::uint64_t at = out_.size();
+        if (chunk.id.empty()) {
+            out_.Append(chunk.data);
+            out_.Skip(chunk.hole);
+            return at;
+        }
+        if (chunk.hole == 0) return Put(chunk.id.c_str(), chunk.data);
         out_.Append(Bytes().FourCC(chunk.id.c_str()).U32(static_cast<std::uint32_t>(chunk.hole)));
         out_.Skip(chunk.hole + (chunk.hole & 1));
         return at;
@@ -55,6 +60,31 @@ Bytes DefaultAudioFormat() {
 
 } // namespace
 
+namespace {
+
+// A standard index whose entries are patched in once every chunk has its place.
+struct PendingIndex {
+    int stream;
+    std::size_t form;                                        // of its base offset
+    std::uint64_t at;                                        // its header
+    std::vector<std::pair<std::size_t, std::size_t>> chunks; // (form, i) of each entry
+};
+
+void FillIndex(OdmlFile& f, const OdmlLayout& layout, const PendingIndex& ix) {
+    const std::uint64_t base = f.movies[ix.form] + 8; // a list type, as ffmpeg counts
+    f.bytes.PatchU64(ix.at + 8 + 12, base);
+    for (std::size_t n = 0; n < ix.chunks.size(); ++n) {
+        const auto [form, i] = ix.chunks[n];
+        const OdmlChunk& c = layout.forms[form][i];
+        const std::uint64_t entry = ix.at + 8 + 24 + 8 * n;
+        f.bytes.PatchU32(entry, static_cast<std::uint32_t>(f.chunks[form][i] + 8 - base));
+        f.bytes.PatchU32(entry + 4,
+                         static_cast<std::uint32_t>(ChunkSize(c)) | (c.key ? 0 : 0x80000000u));
+    }
+}
+
+} // namespace
+
 OdmlFile BuildOdml(const OdmlLayout& layout) {
     OdmlFile f;
     Writer w(f.bytes);
@@ -64,6 +94,27 @@ OdmlFile BuildOdml(const OdmlLayout& layout) {
     for (const auto& form : layout.forms)
         for (const OdmlChunk& c : form)
             if (c.id == "00pc") paletteChanges = true;
+    // The standard indexes of each stream and the chunks each lists.
+    std::vector<PendingIndex> pending;
+    if (layout.standardIndexes) {
+        for (int s = 0; s < 2; ++s) {
+            const std::size_t before = pending.size();
+            for (std::size_t k = 0; k < forms; ++k) {
+                if (layout.placement == IndexPlacement::kEachForm) pending.push_back({s, k, 0, {}});
+                for (std::size_t i = 0; i < layout.forms[k].size(); ++i) {
+                    if (!OfStream(layout.forms[k][i], s)) continue;
+                    if (layout.placement != IndexPlacement::kEachForm &&
+                        (pending.size() == before ||
+                         pending.back().chunks.size() == layout.entriesPerIndex))
+                        pending.push_back({s, k, 0, {}});
+                    pending.back().chunks.emplace_back(k, i);
+                }
+            }
+        }
+    }
+    std::vector<std::size_t> perStream(2, 0);
+    for (const PendingIndex& ix : pending)
+        ++perStream[ix.stream];
 
     f.forms.push_back(w.Begin("RIFF", "AVI "));
     const std::uint64_t hdrl = w.Begin("LIST", "hdrl");
@@ -80,11 +131,12 @@ OdmlFile BuildOdml(const OdmlLayout& layout) {
                       : s == 0           ? DefaultVideoFormat()
                                          : DefaultAudioFormat());
         if (layout.superIndexes) {
+            const auto count = static_cast<std::uint32_t>(
+                layout.placement == IndexPlacement::kEachForm ? forms : perStream[s]);
             Bytes indx;
-            indx.U16(4).U8(0).U8(0).U32(layout.standardIndexes ? static_cast<std::uint32_t>(forms)
-                                                               : 0);
+            indx.U16(4).U8(0).U8(0).U32(layout.standardIndexes ? count : 0);
             indx.FourCC(chunkIds[s].c_str()).U32(0).U32(0).U32(0);
-            indx.Append(Bytes::Zeros(16 * forms));
+            indx.Append(Bytes::Zeros(16 * count));
             f.indx.push_back(w.Put("indx", indx));
         }
         w.End(strl);
@@ -94,7 +146,33 @@ OdmlFile BuildOdml(const OdmlLayout& layout) {
     w.End(odml);
     w.End(hdrl);
 
+    // A standard index with room for its entries; its place in the stream's
+    // super index.
+    f.streamIx.assign(2, {});
+    const auto putIndex = [&](PendingIndex& ix) {
+        Bytes chunk;
+        chunk.U16(2).U8(0).U8(1).U32(static_cast<std::uint32_t>(ix.chunks.size()));
+        chunk.FourCC(chunkIds[ix.stream].c_str()).U32(0).U32(0).U32(0);
+        chunk.Append(Bytes::Zeros(8 * ix.chunks.size()));
+        const std::string name = "ix0" + std::to_string(ix.stream);
+        ix.at = w.Put(name.c_str(), chunk);
+        const std::size_t n = f.streamIx[ix.stream].size();
+        f.streamIx[ix.stream].push_back(ix.at);
+        if (layout.superIndexes) {
+            const std::uint64_t entry = f.indx[ix.stream] + 8 + 24 + 16 * n;
+            f.bytes.PatchU64(entry, ix.at);
+            f.bytes.PatchU32(entry + 8, static_cast<std::uint32_t>(chunk.size() + 8));
+            f.bytes.PatchU32(entry + 12, static_cast<std::uint32_t>(ix.chunks.size()));
+        }
+    };
+    if (layout.placement == IndexPlacement::kFirstForm)
+        for (PendingIndex& ix : pending)
+            putIndex(ix);
+
     for (std::size_t k = 0; k < forms; ++k) {
+        if (k > 0 && k < layout.between.size())
+            for (const OdmlChunk& chunk : layout.between[k])
+                (void)w.Put(chunk);
         if (k > 0) f.forms.push_back(w.Begin("RIFF", "AVIX"));
         const std::uint64_t movi = w.Begin("LIST", "movi");
         f.movies.push_back(movi);
@@ -103,33 +181,15 @@ OdmlFile BuildOdml(const OdmlLayout& layout) {
         for (const OdmlChunk& chunk : layout.forms[k])
             f.chunks[k].push_back(w.Put(chunk));
         f.ix.emplace_back();
-        for (int s = 0; s < 2 && layout.standardIndexes; ++s) {
-            Bytes entries;
-            std::uint32_t count = 0;
-            for (std::size_t i = 0; i < layout.forms[k].size(); ++i) {
-                const OdmlChunk& c = layout.forms[k][i];
-                if (!OfStream(c, s)) continue;
-                entries.U32(static_cast<std::uint32_t>(f.chunks[k][i] + 8 - base));
-                entries.U32(static_cast<std::uint32_t>(ChunkSize(c)) | (c.key ? 0 : 0x80000000u));
-                ++count;
-            }
-            Bytes ix;
-            ix.U16(2)
-                .U8(0)
-                .U8(1)
-                .U32(count)
-                .FourCC(chunkIds[s].c_str())
-                .U32(static_cast<std::uint32_t>(base));
-            ix.U32(static_cast<std::uint32_t>(base >> 32)).U32(0).Append(entries);
-            const std::string name = "ix0" + std::to_string(s);
-            const std::uint64_t at = w.Put(name.c_str(), ix);
-            f.ix[k].push_back(at);
-            if (layout.superIndexes) {
-                const std::uint64_t entry = f.indx[s] + 8 + 24 + 16 * k;
-                f.bytes.PatchU64(entry, at);
-                f.bytes.PatchU32(entry + 8, static_cast<std::uint32_t>(ix.size() + 8));
-                f.bytes.PatchU32(entry + 12, count);
-            }
+        if (layout.placement == IndexPlacement::kEachForm) {
+            for (PendingIndex& ix : pending)
+                if (&ix - pending.data() == static_cast<std::ptrdiff_t>(ix.stream * forms + k)) {
+                    putIndex(ix);
+                    f.ix[k].push_back(ix.at);
+                }
+        } else if (layout.placement == IndexPlacement::kLastForm && k + 1 == forms) {
+            for (PendingIndex& ix : pending)
+                putIndex(ix);
         }
         w.End(movi);
         if (k == 0 && layout.idx1) {
@@ -141,10 +201,12 @@ OdmlFile BuildOdml(const OdmlLayout& layout) {
                                        static_cast<std::uint32_t>(f.chunks[0][i] - base),
                                        static_cast<std::uint32_t>(ChunkSize(c))));
             }
-            w.Put("idx1", idx1);
+            f.idx1 = w.Put("idx1", idx1);
         }
         w.End(f.forms[k]);
     }
+    for (const PendingIndex& ix : pending)
+        FillIndex(f, layout, ix);
     return f;
 }
 
@@ -174,6 +236,20 @@ std::vector<OdmlChunk> StreamChunks(const OdmlLayout& layout, const std::string&
         for (const OdmlChunk& c : form)
             if (c.id.compare(0, 2, prefix) == 0) chunks.push_back(c);
     return chunks;
+}
+
+std::vector<ChunkRead> ExpectedChunks(const OdmlLayout& layout, const std::string& prefix) {
+    std::vector<ChunkRead> chunks;
+    for (const OdmlChunk& c : StreamChunks(layout, prefix))
+        chunks.push_back({c.id, c.data.data});
+    return chunks;
+}
+
+std::vector<std::uint32_t> ExpectedFlags(const OdmlLayout& layout, const std::string& prefix) {
+    std::vector<std::uint32_t> flags;
+    for (const OdmlChunk& c : StreamChunks(layout, prefix))
+        flags.push_back(c.key ? 0x10u : 0u); // AVIIF_KEYFRAME
+    return flags;
 }
 
 } // namespace zebavi::test
