@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "avi/index.h"
-#include "avi/movie_chunk_ids.h"
+#include "platform/base/movie_chunk_ids.h"
 
 namespace zebavi::avi {
 

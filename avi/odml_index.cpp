@@ -75,8 +75,8 @@
 #include <zebavi40.h>
 
 #include "avi/index.h"
-#include "avi/movie_chunk_ids.h"
 #include "avi/super_index.h"
+#include "platform/base/movie_chunk_ids.h"
 
 namespace zebavi::avi {
 
@@ -144,8 +144,7 @@ bool FindMovieList(HMMIO hmmio, const MMCKINFO64& riff, std::uint64_t end,
     for (std::uint64_t at = riff.qwDataOffset + 4; at + 12 <= end;) {
         if (!HeaderAt(hmmio, at, movi)) return false;
         if (movi->ckid == FOURCC_LIST && movi->fccType == FOURCC_movi) return true;
-        for (unsigned n = 0; n < 4; ++n)
-            if (!detail::IsPrintable(detail::Byte(movi->ckid, n))) return false;
+        if (!IsPrintableId(movi->ckid)) return false;
         at = ChunkEnd64(*movi);
     }
     return false;

@@ -14,6 +14,7 @@
 #include "movies/repair_file.h"
 #include "support/library_reading.h"
 #include "support/riff_builder.h"
+#include "support/sparse_bytes.h"
 #include "support/temp_dir.h"
 #include "support/tool_error.h"
 #include "support/written_file.h"
@@ -99,10 +100,11 @@ class RepairFault : public ::testing::Test {
             EXPECT_EQ(MissingPiece(out.before, out.after), "");
         }
         EXPECT_EQ(out.bytes.size() % 2, 0u);
-        // Each form's size reaches the next form, the last one's the end.
+        // Each form's size reaches the next form (or JUNK between them), the
+        // last one's the end.
         std::size_t at = 0;
         while (at <= out.bytes.size() && out.bytes.size() - at >= 8 &&
-               out.bytes.FourCCAt(at) == "RIFF")
+               (out.bytes.FourCCAt(at) == "RIFF" || (at > 0 && out.bytes.FourCCAt(at) == "JUNK")))
             at += 8 + out.bytes.U32At(at + 4);
         EXPECT_EQ(at, out.bytes.size());
         const tool::RepairPlan again = tool::RepairFile(output_, again_);
@@ -153,8 +155,8 @@ TEST_F(RepairFault, IndexAfterAnOddFormBeginsOnAnEvenOffset) {
 
 // The last RIFF "AVIX" form as a writer that stopped leaves it, its size
 // and its movie list's 0xFFFFFFFF or past the end of the file: both are
-// settled at the last whole chunk. In a later form the library reads on
-// through zeros in the movie list, and so does repair.
+// settled at the last whole chunk. In a later form repair keeps whole
+// chunks after zeros in the movie list, dropping nothing it need not.
 TEST_F(RepairFault, OpenLastFormIsSettledAtItsLastWholeChunk) {
     const Bytes first = Riff("AVI ", {HeaderList(), List("movi", {Chunk("00db", Pattern(10))}),
                                       Index({IndexEntry("00db", 0, 4, 10)})});
@@ -191,6 +193,53 @@ TEST_F(RepairFault, OpenLastFormIsSettledAtItsLastWholeChunk) {
         ASSERT_TRUE(out.repaired) << out.error;
         EXPECT_EQ(out.bytes.data, Concat({first, c.repaired}).data);
     }
+}
+
+// JUNK between two forms belongs to neither: a finished file that has it is
+// left as it is (the second form's size was stretched over the JUNK), and
+// one whose last form is open has only that form settled. With 4 GiB of
+// JUNK there (a sparse file, planned in memory), which the library passes
+// over, the plan is the same (it said the form "would pass 4 GiB").
+TEST_F(RepairFault, JunkBetweenFormsBelongsToNeither) {
+    const Bytes first = Riff("AVI ", {HeaderList(), List("movi", {Chunk("00db", Pattern(10))}),
+                                      Index({IndexEntry("00db", 0, 4, 10)})});
+    const Bytes a = Chunk("00db", Pattern(12, 1)), b = Chunk("00db", Pattern(6, 2));
+    const Bytes finished = Riff("AVIX", {List("movi", {b})});
+    const Bytes junk = Chunk("JUNK", Bytes::Zeros(1000));
+    const Bytes file = Concat({first, finished, junk, Riff("AVIX", {List("movi", {a})})});
+    WriteFile(input_, file);
+    const tool::RepairPlan plan = tool::RepairFile(input_, output_);
+    EXPECT_TRUE(plan.changes.empty()) << plan.changes.front();
+    EXPECT_EQ(ReadFile(output_).data, file.data);
+
+    const Bytes open = Declared(
+        "RIFF", 0xFFFFFFFF, "AVIX",
+        {Declared("LIST", 0xFFFFFFFF, "movi", {a, ChunkDeclared("00db", 100, Pattern(4))})});
+    const Outcome out = Repair(Concat({first, finished, junk, open}));
+    ASSERT_TRUE(out.repaired) << out.error;
+    EXPECT_EQ(out.bytes.data,
+              Concat({first, finished, junk, Riff("AVIX", {List("movi", {a})})}).data);
+
+    SparseBytes sparse;
+    sparse.Append(Concat({first, finished}));
+    sparse.Append(Bytes().FourCC("JUNK").U32(0xFFFFFFF0u));
+    sparse.Skip(0xFFFFFFF0u);
+    const std::uint64_t openAt = sparse.size();
+    sparse.Append(open);
+    struct SparseInput final : tool::RepairInput {
+        const SparseBytes& bytes;
+        explicit SparseInput(const SparseBytes& b) : bytes(b) {}
+        std::uint64_t Size() const override { return bytes.size(); }
+        void Read(std::uint64_t at, std::uint8_t* out, std::size_t count) const override {
+            bytes.Read(at, out, count);
+        }
+    };
+    const tool::RepairPlan big = tool::PlanRepair(SparseInput(sparse));
+    EXPECT_TRUE(big.keepsLaterForms);
+    ASSERT_EQ(big.patches.size(), 2u);
+    EXPECT_EQ(big.patches[0].offset, openAt + 4);
+    EXPECT_EQ(big.patches[0].value, 4 + 12 + a.size());
+    EXPECT_EQ(big.patches[1].offset, openAt + 16);
 }
 
 // The library visits the later forms from the end a form's size gives: a

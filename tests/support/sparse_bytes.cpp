@@ -1,5 +1,6 @@
 #include "support/sparse_bytes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #ifndef _WIN32
@@ -43,6 +44,17 @@ Bytes SparseBytes::Flat() const {
     for (const auto& [at, bytes] : pieces_)
         std::memcpy(flat.data.data() + at, bytes.bytes(), bytes.size());
     return flat;
+}
+
+void SparseBytes::Read(std::uint64_t at, std::uint8_t* out, std::size_t count) const {
+    std::memset(out, 0, count);
+    const std::uint64_t end = at + count;
+    for (const auto& [start, bytes] : pieces_) {
+        const std::uint64_t stop = start + bytes.size();
+        if (stop <= at || start >= end) continue;
+        const std::uint64_t from = std::max(start, at), to = std::min(stop, end);
+        std::memcpy(out + (from - at), bytes.bytes() + (from - start), to - from);
+    }
 }
 
 bool SparseBytes::WriteSparse(const std::string& path) const {

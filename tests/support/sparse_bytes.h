@@ -20,6 +20,8 @@ class SparseBytes {
     void PatchU64(std::uint64_t at, std::uint64_t value);
     // The whole content; for files without large holes.
     Bytes Flat() const;
+    // `count` bytes at `at`, zeros where a hole is; inside the content.
+    void Read(std::uint64_t at, std::uint8_t* out, std::size_t count) const;
     // Writes the file, leaving the holes unwritten; false when it cannot be
     // written so, or when it takes 64 MiB of disk or more (the file system
     // does not keep holes). POSIX only: false elsewhere.

@@ -37,7 +37,10 @@
 // header list whose size fits break off, the file is damaged inside, and
 // repair refuses rather than drop what follows the damage. In a later form
 // only "RIFF" ends an open list, and zeros only where they run to the end of
-// the file: the library's walk of a later movie list takes every header.
+// the file: whole chunks after zeros are kept, though the library's walk of
+// a later movie list ends at the zeros (as at any header that cannot be a
+// chunk there), so that repair drops nothing but what is cut short. A
+// finished later form is walked inside its size, as the library reads it.
 #include "movies/repair.h"
 
 #include <algorithm>
@@ -298,17 +301,20 @@ class Planner {
     // chunks stop short of it (the rest runs past the end of the file), and
     // where a form begins at the end it gives, as in the first form.
     std::uint64_t LaterForm(const Header& form) {
+        // A finished form is walked inside its size, as the library reads
+        // it: what follows its end (JUNK between forms) is not its own.
+        const std::uint64_t sizeEnd = Even(form.DataEnd());
+        const std::uint64_t stop = Fits(form) ? sizeEnd : kNoEnd;
         std::uint64_t at = form.at + 12;
         bool movie = false;
         Header h;
-        while (ReadHeader(at, kNoEnd, &h) && !EndsOpenList(h) && h.id != kRiff) {
+        while (ReadHeader(at, stop, &h) && !EndsOpenList(h) && h.id != kRiff) {
             const bool isMovie = h.IsList(kMovi) && !movie;
             movie = movie || isMovie;
             const std::uint64_t next = isMovie ? MovieChunks(h) : WholeEnd(h);
             if (next == 0) break;
             at = next;
         }
-        const std::uint64_t sizeEnd = Even(form.DataEnd());
         if (Fits(form) && (at < sizeEnd || FormAt(sizeEnd))) {
             if (at > sizeEnd) RefusePatchesPast(sizeEnd);
             return sizeEnd;
@@ -323,8 +329,8 @@ class Planner {
     }
 
     // Eight zero bytes: space the writing never filled. After the first
-    // form, only where zeros run to the end of the file: the library reads
-    // on through them in a later form's movie list.
+    // form, only where zeros run to the end of the file: whole chunks after
+    // them are kept.
     [[nodiscard]] bool EndsOpenList(const Header& h) const {
         return h.IsZeros() && (!later_ || ZerosFrom(h.at));
     }
@@ -344,8 +350,7 @@ class Planner {
         return {at, false};
     }
 
-    // After the first form only a form ends an open list: the library's
-    // walk of a later form's movie list takes every header in it.
+    // After the first form only a form ends an open list.
     [[nodiscard]] bool EndsList(FOURCC list, const Header& h) const {
         if (h.id == kRiff) return true;
         if (later_) return false;

@@ -1,7 +1,8 @@
 // What the ids of a movie list's chunks look like, for the walks of the
 // forms after the first, which stop at the first header that cannot be a
 // chunk there (a hole of zeros, a writer's garbage) instead of taking every
-// 8 bytes of it as a chunk of size 0.
+// 8 bytes of it as a chunk of size 0. The library's reading and the tool's
+// repair both walk by it.
 //
 //   "00dc"  a stream's chunk: two decimal digits, two printable characters
 //   "ix00"  a standard index: "ix", two decimal digits
@@ -9,9 +10,9 @@
 //   LIST "rec "  a record (its chunks follow the same rule)
 #pragma once
 
-#include "avi/file_record.h"
+#include "platform/base/byte_order.h"
 
-namespace zebavi::avi {
+namespace zebavi {
 
 namespace detail {
 
@@ -40,7 +41,14 @@ constexpr unsigned Byte(FOURCC id, unsigned n) noexcept {
 
 // A chunk other than a list that may stand in a movie list after the first form's.
 [[nodiscard]] constexpr bool CanBeMovieChunk(FOURCC id) noexcept {
-    return IsStreamChunkId(id) || IsStandardIndexId(id) || id == FOURCC_JUNK;
+    return IsStreamChunkId(id) || IsStandardIndexId(id) || id == MakeFourCC("JUNK");
 }
 
-} // namespace zebavi::avi
+// A printable four-character code, as every chunk id that a writer chooses is.
+[[nodiscard]] constexpr bool IsPrintableId(FOURCC id) noexcept {
+    using namespace detail;
+    return IsPrintable(Byte(id, 0)) && IsPrintable(Byte(id, 1)) && IsPrintable(Byte(id, 2)) &&
+           IsPrintable(Byte(id, 3));
+}
+
+} // namespace zebavi
