@@ -329,6 +329,47 @@ TEST(ToolFaults, InfoListsTheDisplayChunksTheLibraryFinds) {
     }
 }
 
+// A last sound chunk whose size is garbage in its header and in idx1 (a
+// writer that leaves it uninitialised: 3.6 GB in a file of a few hundred
+// bytes). The library gives the index's length (negative); info counts the
+// chunk as damaged and leaves it out of the stream's bytes.
+TEST(ToolFaults, InfoLeavesAChunkOfImpossibleSizeOutOfItsSums) {
+    TempDir dir;
+    const Bytes pcm = Bytes().U16(1).U16(1).U32(8000).U32(16000).U16(2).U16(16).U16(0);
+    const Bytes file = Riff(
+        "AVI ",
+        {List("hdrl", {Chunk("avih", MainHeader(0x10, 0, 1)),
+                       List("strl", {Chunk("strh", StreamHeader("auds")), Chunk("strf", pcm)})}),
+         List("movi", {Chunk("00wb", Pattern(10)), Chunk("00wb", Pattern(6)),
+                       ChunkDeclared("00wb", 0xD6000000u, Pattern(4))}),
+         Chunk("idx1", Bytes()
+                           .Append(IndexEntry("00wb", 0x10, 4, 10))
+                           .Append(IndexEntry("00wb", 0x10, 22, 6))
+                           .Append(IndexEntry("00wb", 0x10, 36, 0xD6000000u)))});
+    WriteFile(dir.File("in.avi"), file);
+    MainAVIHeader main{};
+    AVIFILEREC* avi = AVIOPEN(dir.File("in.avi").c_str(), MMIO_READ, &main, sizeof main);
+    ASSERT_NE(avi, nullptr);
+    std::int32_t length = 0;
+    EXPECT_EQ(AVIGETCHUNKINFO(avi, 0, 2, &length, nullptr, nullptr), AVI_READ_OK);
+    EXPECT_EQ(length, static_cast<std::int32_t>(0xD6000000u)) << "the library gives the index's";
+    AVICLOSE(avi);
+
+    const ToolRun text = RunZebavi({"info", dir.File("in.avi")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("chunks: 2, 16 bytes (2 wb)\n    damaged: 1 chunks whose size is "
+                            "larger than the file"),
+              std::string::npos)
+        << text.out;
+    const ToolRun json = RunZebavi({"info", dir.File("in.avi"), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(
+        json.out.find(
+            R"("chunks":{"count":2,"bytes":16,"kinds":{"wb":{"count":2,"bytes":16}},"damaged":1})"),
+        std::string::npos)
+        << json.out;
+}
+
 // A biHeight of -2^31 (whose negation overflows a 32-bit int) is
 // 2^31 rows, top-down, in both outputs; the JSON keeps the raw field.
 TEST(ToolFaults, InfoGivesRowsAndOrderOfEveryBiHeight) {

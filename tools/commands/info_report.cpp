@@ -104,15 +104,22 @@ J WaveFields(const WaveFormat& w) {
 }
 
 // Chunk count and bytes of a stream, in all and per kind (in kind order).
+// A chunk whose size cannot be its data is counted apart, as "damaged"
+// (only where there is one), and left out of the sums.
 J ChunkFields(const AviReader& avi, unsigned stream) {
     struct Totals {
         std::uint64_t count = 0;
         std::uint64_t bytes = 0;
     };
     Totals all;
+    std::uint64_t damaged = 0;
     std::map<std::string, Totals> kinds;
     for (const auto& chunk : avi.Chunks(stream)) {
-        const auto bytes = static_cast<std::uint64_t>(static_cast<std::uint32_t>(chunk.length));
+        if (avi.HasImpossibleSize(chunk)) {
+            ++damaged;
+            continue;
+        }
+        const auto bytes = static_cast<std::uint64_t>(chunk.length);
         ++all.count;
         all.bytes += bytes;
         Totals& kind = kinds[KindText(chunk.kind)];
@@ -130,6 +137,7 @@ J ChunkFields(const AviReader& avi, unsigned stream) {
         byKind.Add(kind, fields(totals));
     J o = fields(all);
     o.Add("kinds", std::move(byKind));
+    if (damaged != 0) o.Add("damaged", J::Uint(damaged));
     return o;
 }
 
@@ -262,6 +270,11 @@ void PrintStreamText(const J& s, std::FILE* out) {
     std::fprintf(out, "    chunks: %llu, %llu bytes%s%s%s\n", U(chunks, "count"),
                  U(chunks, "bytes"), list.empty() ? "" : " (", list.c_str(),
                  list.empty() ? "" : ")");
+    if (chunks.Has("damaged"))
+        std::fprintf(out,
+                     "    damaged: %llu chunks whose size is larger than the file, left out of "
+                     "these sums\n",
+                     U(chunks, "damaged"));
 }
 
 // "forms: 2 (AVI  at 0, 1074217446 bytes; AVIX at 1074217446, 184620344 bytes)",

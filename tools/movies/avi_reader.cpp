@@ -57,6 +57,7 @@ AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
     if (opened == nullptr || opened == AVIOPEN_DELETED) FailToOpen(path, writable);
     // Held from here on, so that a stream refused below still closes the record.
     file_.reset(opened);
+    (void)ReadFilePrefix(path, 0, &fileSize_);
     for (unsigned n = 0; n < kMaxStreams; ++n) {
         StreamDescription stream;
         stream.number = n;

@@ -50,6 +50,12 @@ class AviReader {
     AviReader(const AviReader&) = delete;
     AviReader& operator=(const AviReader&) = delete;
 
+    // A chunk whose size, as the index gives it, cannot be its data: larger
+    // than the file, or past 2^31 (negative). Writers leave such sizes
+    // uninitialised; reports leave these chunks out of their sums.
+    [[nodiscard]] bool HasImpossibleSize(const ChunkInfo& chunk) const noexcept {
+        return chunk.length < 0 || static_cast<std::uint64_t>(chunk.length) > fileSize_;
+    }
     [[nodiscard]] AVIFILEREC* Record() const noexcept { return file_.get(); }
     [[nodiscard]] const std::string& Path() const noexcept { return path_; }
     [[nodiscard]] const MainAVIHeader& MainHeader() const noexcept { return main_; }
@@ -82,6 +88,7 @@ class AviReader {
     std::unique_ptr<AVIFILEREC, RecordCloser> file_;
     MainAVIHeader main_{};
     std::vector<StreamDescription> streams_;
+    std::uint64_t fileSize_ = 0;
 };
 
 } // namespace zebavi::tool
