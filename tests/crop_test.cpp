@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 #include "imaging/toolkit.h"
 #include "platform/base/memory_test_hooks.h"
@@ -194,15 +193,24 @@ TEST_F(Crop, NothingOccupiedGivesABlankTen) {
     GlobalSetFailAfter(-1);
 }
 
-// Writes the packed bitmap after a 14-byte BMP file header.
+// Writes the packed bitmap after a 14-byte BMP file header. The file's copy
+// of the header gets biSizeImage, which DibCreate leaves 0 (allowed for
+// BI_RGB): a peer reads only a bitmap well formed in every field, since what
+// one makes of a zero field can change with an update of it.
 void WriteBmp(const std::string& path, HGLOBAL dib) {
     const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(dib));
     const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bytes);
     const std::uint32_t size = GlobalSize(dib);
+    const std::uint32_t pixels = DibPixelOffset(header);
     Bytes file;
-    file.U8('B').U8('M').U32(14 + size).U32(0).U32(14 + DibPixelOffset(header));
+    file.U8('B').U8('M').U32(14 + size).U32(0).U32(14 + pixels);
     file.Append(bytes, size);
     GlobalUnlock(dib);
+    if (file.U32At(14 + 20) == 0) {
+        const std::uint32_t image = size - pixels;
+        for (int i = 0; i < 4; ++i)
+            file.data[14 + 20 + i] = static_cast<std::uint8_t>(image >> (8 * i));
+    }
     WriteFile(path, file);
 }
 
@@ -219,7 +227,9 @@ std::string Output(const std::string& command) {
 }
 
 TEST_F(Crop, CropOpensInImageMagick) {
-    if (!test::HaveTool("identify") || !test::HaveTool("convert"))
+    // The programs by the paths run below, so that a machine with another
+    // convert first on its PATH skips rather than fails.
+    if (!test::HaveTool("/usr/bin/identify") || !test::HaveTool("/usr/bin/convert"))
         GTEST_SKIP() << "ImageMagick is not installed";
     // The crop's table has 236 entries: the background must lie among them
     // for the file to be a valid BMP, so white sits at index 10 here.
@@ -245,26 +255,25 @@ TEST_F(Crop, CropOpensInImageMagick) {
     keep.push_back(crop);
     EXPECT_EQ(origin[0], 3);
     EXPECT_EQ(origin[1], 4);
+    // The crop's own pixels: the area cut out of the source.
+    Image area;
+    for (int y = 0; y < 7; ++y)
+        area.emplace_back(image[4 + y].begin() + 3, image[4 + y].begin() + 16);
+    EXPECT_EQ(ReadDib8(crop), area);
     TempDir dir;
     const std::string path = dir.File("crop.bmp");
     WriteBmp(path, crop);
 
-    EXPECT_EQ(Output("/usr/bin/identify -format '%w %h' '" + path + "' 2>&1"), "13 7");
-    std::istringstream text(Output("/usr/bin/convert '" + path + "' -depth 8 txt:- 2>&1"));
-    std::string line;
-    std::getline(text, line); // "# ImageMagick pixel enumeration: ..."
-    int pixels = 0;
-    while (std::getline(text, line)) {
-        int x, y, r, g, b;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b), 5) << line;
-        const COLORREF expected = table[image[origin[1] + y][origin[0] + x]];
-        EXPECT_EQ(RGB(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                      static_cast<std::uint8_t>(b)),
-                  expected)
-            << "at " << x << "," << y << ": " << line;
-        ++pixels;
-    }
-    EXPECT_EQ(pixels, 13 * 7);
+    // Only standard output is compared: what a version writes on stderr, and
+    // the layout of its txt: format, are its own; rgb: is the bare pixels.
+    EXPECT_EQ(Output("/usr/bin/identify -format '%w %h' '" + path + "' 2>/dev/null"), "13 7");
+    std::string expected;
+    for (const auto& row : area)
+        for (const std::uint8_t index : row)
+            for (const std::uint8_t channel :
+                 {GetRValue(table[index]), GetGValue(table[index]), GetBValue(table[index])})
+                expected += static_cast<char>(channel);
+    EXPECT_EQ(Output("/usr/bin/convert '" + path + "' -depth 8 rgb:- 2>/dev/null"), expected);
 }
 
 } // namespace

@@ -100,19 +100,19 @@ ByteVector Join(const std::vector<DataChunk>& chunks, std::uint16_t kind) {
     return joined;
 }
 
-// Packet sizes and key-frame flags of one stream as ffprobe reads them.
+// Packet sizes and key-frame flags of one stream as ffprobe reads them, by
+// name (the order in which it prints the entries is its own).
 struct Packet {
     std::size_t size;
     bool key;
 };
 std::vector<Packet> ProbePackets(const std::string& path, const char* stream) {
     std::vector<Packet> packets;
-    for (const std::string& line :
-         OutputLines("ffprobe -v error -select_streams " + std::string(stream) +
-                     " -show_entries packet=size,flags -of csv=p=0 " + Quote(path))) {
-        const auto fields = Split(line, ',');
-        if (fields.size() < 2) continue;
-        packets.push_back({std::stoul(fields[0]), fields[1].find('K') != std::string::npos});
+    for (const Probed& packet :
+         Probe(path, "packet=size,flags", "-select_streams " + std::string(stream))) {
+        if (packet.count("size") == 0 || packet.count("flags") == 0) continue;
+        packets.push_back(
+            {std::stoul(packet.at("size")), packet.at("flags").find('K') != std::string::npos});
     }
     return packets;
 }

@@ -7,10 +7,14 @@
 // gst-discoverer-1.0 describes both streams as the headers give them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include <zebavi40.h>
 
+#include "support/external_tools.h"
+#include "support/tool_runner.h"
 #include "support/written_file.h"
 
 namespace zebavi::test {
@@ -168,23 +172,28 @@ class InteropWrite : public WrittenFileTest, public ::testing::WithParamInterfac
     std::string Quoted() const { return "'" + path_ + "'"; }
 };
 
+// The entries are read by name: the order and layout in which ffprobe prints
+// them are its own and may change with its version.
 TEST_P(InteropWrite, FfprobeReportsTheStreamsTheHeadersGive) {
     if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
-    int status = 0;
-    const std::string out = RunCommand(
-        "ffprobe -v error -count_frames -show_entries "
-        "stream=codec_type,codec_name,width,height,pix_fmt,nb_read_frames,sample_rate,channels "
-        "-of default=noprint_wrappers=1 " +
-            Quoted() + " 2>&1",
-        &status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("codec_name=rawvideo\ncodec_type=video\nwidth=32\nheight=24\npix_fmt=pal8"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("nb_read_frames=12"), std::string::npos) << out;
-    EXPECT_NE(out.find("codec_name=pcm_s16le\ncodec_type=audio\nsample_rate=8000\nchannels=1"),
-              std::string::npos)
-        << out;
+    const std::vector<Probed> streams =
+        Probe(path_,
+              "stream=codec_type,codec_name,width,height,pix_fmt,nb_read_frames,sample_rate,"
+              "channels",
+              "-count_frames");
+    ASSERT_EQ(streams.size(), 2u);
+    const Probed& video = streams[0];
+    const Probed& audio = streams[1];
+    EXPECT_EQ(video.at("codec_type"), "video");
+    EXPECT_EQ(video.at("codec_name"), "rawvideo");
+    EXPECT_EQ(video.at("width"), "32");
+    EXPECT_EQ(video.at("height"), "24");
+    EXPECT_EQ(video.at("pix_fmt"), "pal8");
+    EXPECT_EQ(video.at("nb_read_frames"), "12");
+    EXPECT_EQ(audio.at("codec_type"), "audio");
+    EXPECT_EQ(audio.at("codec_name"), "pcm_s16le");
+    EXPECT_EQ(audio.at("sample_rate"), "8000");
+    EXPECT_EQ(audio.at("channels"), "1");
 }
 
 TEST_P(InteropWrite, FfmpegDecodesTheExactPixelsAndSamples) {
@@ -204,47 +213,73 @@ TEST_P(InteropWrite, FfmpegDecodesTheExactPixelsAndSamples) {
 
 TEST_P(InteropWrite, GStreamerDemuxesBothStreams) {
     if (!HaveTool("gst-launch-1.0")) GTEST_SKIP() << "GStreamer is not installed";
-    // The audio as the demuxer hands it on, byte for byte; the video buffers counted.
+    // The audio as the demuxer hands it on, byte for byte; the video buffers
+    // one file each, counted, and their pixels compared: GStreamer's raw video
+    // is top row first, its palette after the pixels. What gst-launch prints
+    // of them is its own, and changes with its version.
     const std::string pcm = dir_.File("audio.raw");
+    const std::string frames = dir_.File("frames");
+    ASSERT_TRUE(RunShell("mkdir " + Quote(frames)));
     int status = 0;
-    const std::string out =
-        RunCommand("gst-launch-1.0 filesrc location=" + Quoted() +
-                       " ! avidemux name=d d.audio_0 ! queue ! filesink location='" + pcm +
-                       "' d.video_0 ! queue ! fakesink silent=false -v 2>&1",
-                   &status);
+    const std::string out = RunCommand(
+        "gst-launch-1.0 -q filesrc location=" + Quoted() +
+            " ! avidemux name=d d.audio_0 ! queue ! filesink location=" + Quote(pcm) +
+            " d.video_0 ! queue ! multifilesink location=" + Quote(frames + "/%03d") + " 2>&1",
+        &status);
     EXPECT_EQ(status, 0) << out;
-    std::size_t buffers = 0;
-    for (std::size_t at = out.find("chain"); at != std::string::npos;
-         at = out.find("chain", at + 1))
-        ++buffers;
-    EXPECT_EQ(buffers, kFrames) << out;
+    const std::vector<std::string> buffers = FilesIn(frames);
+    ASSERT_EQ(buffers.size(), kFrames) << out;
+    for (std::uint32_t n = 0; n < kFrames; ++n) {
+        const Bytes buffer = ReadFile(frames + "/" + buffers[n]);
+        ASSERT_GE(buffer.size(), std::size_t{kWidth} * kHeight) << "buffer " << n;
+        bool same = true;
+        for (std::uint32_t top = 0; top < kHeight; ++top)
+            for (std::uint32_t x = 0; x < kWidth; ++x)
+                same = same && buffer.data[top * kWidth + x] == PixelAt(x, kHeight - 1 - top, n);
+        EXPECT_TRUE(same) << "the pixels of buffer " << n << " differ";
+    }
     const Bytes audio = ReadFile(pcm);
     EXPECT_TRUE(std::string(audio.data.begin(), audio.data.end()) == ExpectedSamples())
         << "GStreamer's samples differ";
 }
 
+// gst-discoverer-1.0 prints for people: its lines are compared without their
+// indentation, each line a field.
 TEST_P(InteropWrite, GStreamerDiscovererDescribesBothStreams) {
     if (!HaveTool("gst-discoverer-1.0")) GTEST_SKIP() << "gst-discoverer-1.0 is not installed";
     int status = 0;
-    const std::string out = RunCommand("gst-discoverer-1.0 " + Quoted() + " 2>&1", &status);
+    const std::string out = RunCommand("gst-discoverer-1.0 " + Quoted() + " 2>/dev/null", &status);
     EXPECT_EQ(status, 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);) {
+        const std::vector<std::string> words = Words(line);
+        std::string joined;
+        for (const std::string& word : words)
+            joined += (joined.empty() ? "" : " ") + word;
+        lines.push_back(joined);
+    }
+    const auto has = [&lines](const std::string& wanted) {
+        return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+    };
     EXPECT_NE(out.find("Audio Video Interleave"), std::string::npos) << out;
-    EXPECT_NE(out.find("Width: 32\n      Height: 24"), std::string::npos) << out;
-    EXPECT_NE(out.find("Frame rate: 10/1"), std::string::npos) << out;
-    EXPECT_NE(out.find("Sample rate: 8000"), std::string::npos) << out;
-    EXPECT_NE(out.find("Duration: 0:00:01.200000000"), std::string::npos) << out;
+    for (const char* field : {"Width: 32", "Height: 24", "Frame rate: 10/1", "Sample rate: 8000",
+                              "Duration: 0:00:01.200000000"})
+        EXPECT_TRUE(has(field)) << field << "\n" << out;
 }
 
+// mediainfo's values by word: a line end or spacing of another version
+// does not count.
 TEST_P(InteropWrite, MediainfoRecognisesTheFile) {
     if (!HaveTool("mediainfo")) GTEST_SKIP() << "mediainfo is not installed";
     int status = 0;
     const std::string out = RunCommand(
         "mediainfo --Inform='General;%Format% %VideoCount% %AudioCount%' " + Quoted(), &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(out, "AVI 1 1\n");
+    EXPECT_EQ(Words(out), (std::vector<std::string>{"AVI", "1", "1"})) << out;
     const std::string video =
         RunCommand("mediainfo --Inform='Video;%Width%x%Height% %FrameCount%' " + Quoted(), &status);
-    EXPECT_EQ(video, "32x24 12\n");
+    EXPECT_EQ(Words(video), (std::vector<std::string>{"32x24", "12"})) << video;
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndInterleaved, InteropWrite, ::testing::Bool(),

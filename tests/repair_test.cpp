@@ -22,33 +22,76 @@ namespace zebavi::test {
 namespace {
 
 constexpr int kRecords = 8;
+constexpr int kWidth = 40, kHeight = 75; // 8-bit: rows of 40 bytes, no padding
+constexpr std::uint32_t kFrameBytes = kWidth * kHeight;
 
+// A frame of exactly the format's size, every byte an entry of its 256-colour
+// table; its first two bytes its number, so that frames differ past 256.
 Bytes Frame(int i) {
-    return Pattern(3000 + static_cast<std::size_t>(i), static_cast<std::uint8_t>(i * 13));
+    Bytes b = Pattern(kFrameBytes, static_cast<std::uint8_t>(i * 13));
+    b.data[0] = static_cast<std::uint8_t>(i);
+    b.data[1] = static_cast<std::uint8_t>(i >> 8);
+    return b;
 }
+// Sound chunks of odd sizes: each is followed by a fill byte.
 Bytes Sound(int i) {
     return Pattern(301 + 2 * static_cast<std::size_t>(i), static_cast<std::uint8_t>(i + 90));
 }
 
+AVIStreamHeader Header(const char* type, const char* handler, std::uint32_t rate,
+                       std::uint32_t length, std::uint32_t buffer, std::uint32_t sampleSize) {
+    AVIStreamHeader h{};
+    std::memcpy(&h.fccType, type, 4);
+    std::memcpy(&h.fccHandler, handler, 4);
+    h.dwScale = 1;
+    h.dwRate = rate;
+    h.dwLength = length;
+    h.dwSuggestedBufferSize = buffer;
+    h.dwQuality = 0xFFFFFFFFu;
+    h.dwSampleSize = sampleSize;
+    return h;
+}
+
 // Writes up to `records` video frames and sound chunks (as records when
-// interleaved); closes the file only when `close` is set.
+// interleaved); closes the file only when `close` is set. The headers are
+// well formed in every field, as a writer that knows the movie fills them in
+// before its first frame, and each frame is what its format says: the
+// repaired files go to ffprobe, and what a peer makes of a zero rate or
+// length, or of a frame of another size than its format's, is its own and
+// can change with an update.
 void WriteMovie(const std::string& path, bool interleaved, int records, bool close) {
+    std::uint32_t soundBytes = 0, largestSound = 0;
+    for (int i = 0; i < records; ++i) {
+        soundBytes += static_cast<std::uint32_t>(Sound(i).size());
+        largestSound = static_cast<std::uint32_t>(Sound(i).size());
+    }
     MainAVIHeader header{};
+    header.dwMicroSecPerFrame = 40000; // 25 frames a second
+    header.dwMaxBytesPerSec = (kFrameBytes + largestSound) * 25;
     header.dwFlags = interleaved ? AVIF_ISINTERLEAVED : 0;
+    header.dwTotalFrames = static_cast<std::uint32_t>(records);
     header.dwStreams = 2;
+    header.dwSuggestedBufferSize = kFrameBytes + largestSound + 64;
+    header.dwWidth = kWidth;
+    header.dwHeight = kHeight;
     AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
     ASSERT_NE(file, nullptr);
-    Bytes bitmap; // an 8-bit 40 x 75 frame with 2 colours
-    bitmap.U32(40).U32(40).U32(75).U16(1).U16(8).U32(0).U32(3000).U32(0).U32(0).U32(2).U32(0);
-    bitmap.U32(0).U32(0x00FFFFFF);
-    Bytes wave;
+    Bytes bitmap; // an 8-bit 40 x 75 frame with 256 colours
+    bitmap.U32(40).U32(kWidth).U32(kHeight).U16(1).U16(8).U32(0).U32(kFrameBytes).U32(0).U32(0);
+    bitmap.U32(256).U32(0);
+    for (int i = 0; i < 256; ++i)
+        bitmap.U8(static_cast<std::uint8_t>(i)).U8(static_cast<std::uint8_t>(255 - i)).U8(0).U8(0);
+    Bytes wave; // 8-bit mono PCM at 8000 Hz: a sample a byte
     wave.U16(1).U16(1).U32(8000).U32(8000).U16(1).U16(8).U16(0);
-    const Bytes video = StreamHeader("vids", "DIB ");
-    const Bytes audio = StreamHeader("auds");
-    ASSERT_EQ(AVICREATESTREAM(file, video.bytes(), 56), 1);
+    AVIStreamHeader video =
+        Header("vids", "DIB ", 25, static_cast<std::uint32_t>(records), kFrameBytes, 0);
+    video.rcFrame.right = kWidth;
+    video.rcFrame.bottom = kHeight;
+    const AVIStreamHeader audio = Header("auds", "\0\0\0\0", 8000, soundBytes, largestSound, 1);
+    ASSERT_EQ(AVICREATESTREAM(file, &video, sizeof video), 1);
     ASSERT_EQ(AVIWRITESTREAMFORMAT(file, bitmap.bytes(), static_cast<std::int32_t>(bitmap.size())),
               0);
-    ASSERT_EQ(AVICREATESTREAM(file, audio.bytes(), 56), 2);
+    ASSERT_EQ(AVICREATESTREAM(file, &audio, sizeof audio), 2);
     ASSERT_EQ(AVIWRITESTREAMFORMAT(file, wave.bytes(), static_cast<std::int32_t>(wave.size())), 0);
     for (int i = 0; i < records; ++i) {
         const Bytes f = Frame(i), s = Sound(i);

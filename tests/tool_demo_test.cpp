@@ -102,26 +102,37 @@ TEST_F(Demo, DecodesInFfmpegToThePixelsAndSamplesStored) {
     EXPECT_GT(colours.size(), 40u);
 }
 
+// Each peer's values are read by name or by word: the order and layout in
+// which a version prints them are its own.
 TEST_F(Demo, PeersReportTheStreams) {
     if (!HaveTool("ffprobe") || !HaveTool("gst-discoverer-1.0") || !HaveTool("mediainfo"))
         GTEST_SKIP() << "ffprobe, GStreamer or mediainfo is not installed";
     ASSERT_EQ(run_->status, 0) << run_->err;
-    EXPECT_EQ(
-        CommandOutput("ffprobe -v error -show_entries stream=codec_name,width,height,"
-                      "pix_fmt,r_frame_rate,nb_frames,sample_rate,channels -of compact=nk=0 " +
-                      Quote(File())),
-        "stream|codec_name=rawvideo|width=160|height=120|pix_fmt=pal8|r_frame_rate=15/"
-        "1|nb_frames=45\n"
-        "stream|codec_name=pcm_s16le|sample_rate=22050|channels=1|r_frame_rate=0/"
-        "0|nb_frames=66150\n");
+    const std::vector<Probed> streams =
+        Probe(File(), "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_frames,sample_rate,"
+                      "channels");
+    EXPECT_EQ(streams, (std::vector<Probed>{{{"codec_name", "rawvideo"},
+                                             {"width", "160"},
+                                             {"height", "120"},
+                                             {"pix_fmt", "pal8"},
+                                             {"r_frame_rate", "15/1"},
+                                             {"nb_frames", "45"}},
+                                            {{"codec_name", "pcm_s16le"},
+                                             {"sample_rate", "22050"},
+                                             {"channels", "1"},
+                                             {"r_frame_rate", "0/0"},
+                                             {"nb_frames", "66150"}}}));
     const std::string gst = CommandOutput("gst-discoverer-1.0 " + Quote(File()));
     for (const char* expected : {"Duration: 0:00:03.000000000", "Width: 160", "Height: 120",
                                  "Frame rate: 15/1", "Sample rate: 22050", "Channels: 1"})
         EXPECT_NE(gst.find(expected), std::string::npos) << expected << "\n" << gst;
-    EXPECT_EQ(
-        CommandOutput("mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " +
-                      Quote(File())),
-        "160x120 45 15.000\n");
+    // The frame rate as a number: how many decimals a version prints is its own.
+    const std::vector<std::string> video = Words(CommandOutput(
+        "mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " + Quote(File())));
+    ASSERT_EQ(video.size(), 3u);
+    EXPECT_EQ(video[0], "160x120");
+    EXPECT_EQ(video[1], "45");
+    EXPECT_DOUBLE_EQ(std::stod(video[2]), 15.0) << video[2];
 }
 
 } // namespace

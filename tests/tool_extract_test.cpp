@@ -122,11 +122,12 @@ TEST(Audio, OfAnFfmpegFileMatchesFfmpegsDecode) {
         const Bytes reference = FfmpegAudioS16(avi);
         ASSERT_FALSE(reference.data.empty());
         EXPECT_EQ(FfmpegAudioS16(dir.File("out.wav")).data, reference.data) << c.codec;
+        // By name: the order in which ffprobe prints its entries is its own.
         EXPECT_EQ(
-            CommandOutput("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels "
-                          "-of csv=p=0 " +
-                          Quote(dir.File("out.wav"))),
-            std::string(c.codec) + ",44100," + c.channels + "\n");
+            Probe(dir.File("out.wav"), "stream=codec_name,sample_rate,channels"),
+            (std::vector<Probed>{
+                {{"codec_name", c.codec}, {"sample_rate", "44100"}, {"channels", c.channels}}}))
+            << c.codec;
     }
 }
 

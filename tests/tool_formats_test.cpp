@@ -5,6 +5,7 @@
 // same pixels in a format it knows. Then the bad inputs of the new decoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <zebavi40.h>
@@ -20,6 +21,7 @@ namespace {
 struct MovieChunk {
     const char* kind; // "db", "dc", "pc"
     Bytes data;
+    bool key = true; // a frame that needs no frame before it
 };
 
 Bytes Strf(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression,
@@ -36,22 +38,52 @@ std::uint32_t Code(const char* c) {
            static_cast<std::uint32_t>(static_cast<std::uint8_t>(c[3])) << 24;
 }
 
-// An AVI file of one video stream, its chunks indexed in idx1.
-Bytes VideoAvi(const Bytes& strf, const std::vector<MovieChunk>& chunks) {
+void PutU32(Bytes& b, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        b.data.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// An AVI file of one video stream at 5 frames a second, its chunks indexed
+// in idx1. The headers are filled in as a writer fills them (frame count,
+// size, largest chunk, a biSizeImage left 0 set to it), key frames flagged,
+// palette changes flagged as taking no time: ffmpeg reads these files, and
+// what a peer makes of a zero or contrary field is its own and can change
+// with an update.
+Bytes VideoAvi(Bytes strf, const std::vector<MovieChunk>& chunks) {
     std::vector<Bytes> movi;
     Bytes index;
-    std::uint32_t offset = 4;
+    std::uint32_t offset = 4, frames = 0, largest = 0;
     for (const MovieChunk& c : chunks) {
         const std::string id = std::string("00") + c.kind;
+        const bool palette = id == "00pc";
         movi.push_back(Chunk(id.c_str(), c.data));
-        index.Append(
-            IndexEntry(id.c_str(), 0x10, offset, static_cast<std::uint32_t>(c.data.size())));
+        const auto size = static_cast<std::uint32_t>(c.data.size());
+        index.Append(IndexEntry(id.c_str(), palette ? 0x100 : c.key ? 0x10 : 0, offset, size));
         offset += static_cast<std::uint32_t>(movi.back().size());
+        frames += palette ? 0 : 1;
+        largest = std::max(largest, size);
     }
+    if (strf.size() >= 24 && strf.U32At(20) == 0) PutU32(strf, 20, largest);
+    const std::uint32_t width = strf.size() >= 12 ? strf.U32At(4) : 0;
+    const std::uint32_t rows = strf.size() >= 12 ? strf.U32At(8) : 0;
+    const std::uint32_t height = static_cast<std::int32_t>(rows) < 0 ? 0 - rows : rows;
+    Bytes avih = MainHeader(0x10, frames, 1);
+    PutU32(avih, 0, 200000); // dwMicroSecPerFrame
+    PutU32(avih, 4, largest * 5);
+    PutU32(avih, 28, largest);
+    PutU32(avih, 32, width);
+    PutU32(avih, 36, height);
     Bytes strh = StreamHeader("vids");
     strh.data[20] = 1; // dwScale 1
     strh.data[24] = 5; // dwRate 5
-    return Riff("AVI ", {List("hdrl", {Chunk("avih", MainHeader(0x10, 1, 1)),
+    PutU32(strh, 32, frames);
+    PutU32(strh, 36, largest);
+    PutU32(strh, 40, 0xFFFFFFFFu); // dwQuality: the default
+    strh.data[52] = static_cast<std::uint8_t>(width);
+    strh.data[53] = static_cast<std::uint8_t>(width >> 8);
+    strh.data[54] = static_cast<std::uint8_t>(height);
+    strh.data[55] = static_cast<std::uint8_t>(height >> 8);
+    return Riff("AVI ", {List("hdrl", {Chunk("avih", avih),
                                        List("strl", {Chunk("strh", strh), Chunk("strf", strf)})}),
                          List("movi", movi), Chunk("idx1", index)});
 }
@@ -146,15 +178,23 @@ TEST(FramesFormats, UncompressedBuiltByteByByte) {
 TEST(FramesFormats, GreyAndPeerRawTagsBuiltByteByByte) {
     if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     TempDir dir;
-    // Grey: top-down whatever biHeight's sign, rows packed or padded.
+    // Grey: top-down whatever biHeight's sign, rows packed or padded. A grey
+    // frame's rows are packed: ffmpeg reads only those, and the padded ones
+    // are checked against the same pixels packed (how a peer takes a chunk
+    // larger than its frame is a guess of its own).
     for (const char* tag : {"Y800", "GREY", "Y8  "}) {
+        std::vector<MovieChunk> packed;
+        for (int f = 0; f < 2; ++f)
+            packed.push_back({"dc", Rows(kH, kW, kW, f)});
+        const Bytes reference = VideoAvi(Strf(kW, kH, 8, Code(tag)), packed);
         for (const bool padded : {false, true}) {
             std::vector<MovieChunk> frames;
             frames.reserve(2);
             for (int f = 0; f < 2; ++f)
                 frames.push_back({"dc", Rows(kH, padded ? Padded(kW) : kW, kW, f)});
             ExpectFramesAsFfmpeg(dir, VideoAvi(Strf(kW, kH, 8, Code(tag)), frames),
-                                 std::string(tag) + (padded ? " padded" : " packed"), 2);
+                                 std::string(tag) + (padded ? " padded" : " packed"), 2,
+                                 padded ? &reference : nullptr);
         }
     }
     // The raw tags of mencoder: rows top-down and packed; ffmpeg does not
@@ -275,17 +315,18 @@ TEST(FramesFormats, RunLengthKeyAndDeltaFramesBuiltByteByByte) {
                 0, 3,  6, 7, 8, 0, 4, 9, 0, 0,         // row 1: odd literal, a run
                 7, 10, 0, 0,                           // row 2
                 0, 7,  1, 2, 3, 4, 5, 6, 7, 0, 0, 1}}, // row 3, end
-        {"dc", {0, 2, 2, 1, 2, 12, 0, 0, 0, 2, 3, 1, 0, 3, 13, 14, 15, 0, 0, 1}}, // deltas
+        {"dc", {0, 2, 2, 1, 2, 12, 0, 0, 0, 2, 3, 1, 0, 3, 13, 14, 15, 0, 0, 1}, false}, // deltas
         {"pc", PaletteChange(12, 2)},
-        {"dc", {0, 1}},                               // nothing changes but the colours
-        {"dc", {0, 0, 0, 0, 0, 2, 6, 1, 1, 4, 0, 1}}, // ends of rows, a move to the last pixel
+        {"dc", {0, 1}, false}, // nothing changes but the colours
+        // Ends of rows, a move to the last pixel.
+        {"dc", {0, 0, 0, 0, 0, 2, 6, 1, 1, 4, 0, 1}, false},
     };
     ExpectFramesAsFfmpeg(dir, VideoAvi(RleStrf(7, 4, false), rle8), "RLE8", 4);
     const std::vector<MovieChunk> rle4 = {
         {"dc", {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 0, 4, 0xAB, 1, 0xC0, 0, 1}},
-        {"dc", {0, 2, 1, 1, 2, 0xEE, 0, 1}},
+        {"dc", {0, 2, 1, 1, 2, 0xEE, 0, 1}, false},
         {"pc", PaletteChange(0, 16)},
-        {"dc", {0, 2, 4, 2, 1, 0x50, 0, 1}},
+        {"dc", {0, 2, 4, 2, 1, 0x50, 0, 1}, false},
     };
     ExpectFramesAsFfmpeg(dir, VideoAvi(RleStrf(5, 3, true), rle4), "RLE4", 3);
 }

@@ -91,11 +91,14 @@ TEST(Make, TwentyFourBitFramesStayTwentyFourBit) {
     const ToolRun run = RunZebavi(args);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(FfmpegVideoRgb(dir.File("out.avi")).data, expected);
-    EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
-                            "stream=codec_name,width,height,r_frame_rate,nb_frames -of "
-                            "default=nw=1 " +
-                            Quote(dir.File("out.avi"))),
-              "codec_name=rawvideo\nwidth=33\nheight=17\nr_frame_rate=30000/1001\nnb_frames=4\n");
+    // ffprobe's entries by name: the order in which it prints them is its own.
+    EXPECT_EQ(Probe(dir.File("out.avi"), "stream=codec_name,width,height,r_frame_rate,nb_frames",
+                    "-select_streams v:0"),
+              (std::vector<Probed>{{{"codec_name", "rawvideo"},
+                                    {"width", "33"},
+                                    {"height", "17"},
+                                    {"r_frame_rate", "30000/1001"},
+                                    {"nb_frames", "4"}}}));
 }
 
 // The headers as three independent readers report them.
@@ -115,14 +118,22 @@ TEST(Make, PeersReportTheStreams) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string avi = Quote(dir.File("out.avi"));
 
-    EXPECT_EQ(
-        CommandOutput("ffprobe -v error -show_entries stream=codec_type,codec_name,width,"
-                      "height,r_frame_rate,nb_frames,sample_rate,channels -of compact=nk=0 " +
-                      avi),
-        "stream|codec_name=rawvideo|codec_type=video|width=33|height=17|r_frame_rate=12/"
-        "1|nb_frames=6\n"
-        "stream|codec_name=pcm_s16le|codec_type=audio|sample_rate=11025|channels=1|r_frame_rate=0/"
-        "0|nb_frames=5512\n");
+    // Each peer's values by name or by word: the order and layout in which a
+    // version prints them are its own.
+    EXPECT_EQ(Probe(dir.File("out.avi"), "stream=codec_type,codec_name,width,height,r_frame_rate,"
+                                         "nb_frames,sample_rate,channels"),
+              (std::vector<Probed>{{{"codec_name", "rawvideo"},
+                                    {"codec_type", "video"},
+                                    {"width", "33"},
+                                    {"height", "17"},
+                                    {"r_frame_rate", "12/1"},
+                                    {"nb_frames", "6"}},
+                                   {{"codec_name", "pcm_s16le"},
+                                    {"codec_type", "audio"},
+                                    {"sample_rate", "11025"},
+                                    {"channels", "1"},
+                                    {"r_frame_rate", "0/0"},
+                                    {"nb_frames", "5512"}}}));
 
     const std::string gst = CommandOutput("gst-discoverer-1.0 " + avi);
     EXPECT_NE(gst.find("Width: 33"), std::string::npos) << gst;
@@ -131,12 +142,16 @@ TEST(Make, PeersReportTheStreams) {
     EXPECT_NE(gst.find("Sample rate: 11025"), std::string::npos) << gst;
     EXPECT_NE(gst.find("Duration: 0:00:00.500000000"), std::string::npos) << gst;
 
-    EXPECT_EQ(CommandOutput(
-                  "mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " + avi),
-              "33x17 6 12.000\n");
-    EXPECT_EQ(
-        CommandOutput("mediainfo --Inform='Audio;%SamplingRate% %Channels% %BitDepth%' " + avi),
-        "11025 1 16\n");
+    // The frame rate as a number: how many decimals a version prints is its own.
+    const std::vector<std::string> video = Words(CommandOutput(
+        "mediainfo --Inform='Video;%Width%x%Height% %FrameCount% %FrameRate%' " + avi));
+    ASSERT_EQ(video.size(), 3u);
+    EXPECT_EQ(video[0], "33x17");
+    EXPECT_EQ(video[1], "6");
+    EXPECT_DOUBLE_EQ(std::stod(video[2]), 12.0) << video[2];
+    EXPECT_EQ(Words(CommandOutput(
+                  "mediainfo --Inform='Audio;%SamplingRate% %Channels% %BitDepth%' " + avi)),
+              (std::vector<std::string>{"11025", "1", "16"}));
 }
 
 // Bitmaps as ImageMagick writes them (its own header versions and depths).

@@ -37,6 +37,33 @@ std::vector<std::string> Split(const std::string& line, char separator) {
     return fields;
 }
 
+std::vector<Probed> Probe(const std::string& path, const std::string& entries,
+                          const std::string& options) {
+    const std::string section = entries.substr(0, entries.find('='));
+    std::vector<Probed> found;
+    for (const std::string& line : OutputLines("ffprobe -v error " + options + " -show_entries " +
+                                               entries + " -of compact=nokey=0 " + Quote(path))) {
+        const std::vector<std::string> fields = Split(line, '|');
+        if (fields.empty() || fields[0] != section) continue; // not one of the sections asked
+        Probed values;
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            const std::size_t equals = fields[i].find('=');
+            if (equals != std::string::npos)
+                values[fields[i].substr(0, equals)] = fields[i].substr(equals + 1);
+        }
+        found.push_back(values);
+    }
+    return found;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
 std::string Quote(const std::string& path) {
     std::string quoted = "'";
     for (char c : path) {
