@@ -27,7 +27,7 @@ namespace {
 bool FindSoundChunk(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,
                     std::int32_t count) noexcept {
     const FOURCC id = WritingChunkId(stream, kind);
-    const std::int64_t offset = IndexLocateById(file, n, id);
+    const std::int64_t offset = IndexFindById64(file, n, id);
     if (offset <= 0) return false;
     HMMIO hmmio = file->hmmioFile;
     // Past 2^31 - 1 the seek fails beyond the end of the file, and then
@@ -53,17 +53,23 @@ ReadOutcome GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, voi
     std::uint16_t kind = 0;
     std::uint64_t offset = 0;
     if (IsBeingWritten(file) ||
-        !IndexLocateByStream(file, stream, n, nullptr, nullptr, &kind, &offset))
+        !IndexFindByStream64(file, stream, n, nullptr, nullptr, &kind, &offset))
         return ReadOutcome::kNotFound;
     const FOURCC expected = ReadingStreamPrefix(stream) | (static_cast<FOURCC>(kind) << 16);
 
     // An offset past 2^31 - 1 is reached inside the file only. The chunk's
     // size does not limit the read: a larger count reads on.
-    const std::int32_t read = mmioReadChunk64(file->hmmioFile, static_cast<std::int64_t>(offset),
-                                              expected, buffer, count);
-    if (read == -1) return ReadOutcome::kNotFound;
-    if (read == -2) return ReadOutcome::kMismatch;
-    return count >= 0 && read == count ? ReadOutcome::kOk : ReadOutcome::kShort;
+    const ChunkReadOutcome read = mmioReadChunk64(
+        file->hmmioFile, static_cast<std::int64_t>(offset), expected, buffer, count);
+    switch (read.result) {
+    case ChunkReadResult::kCannotSeek:
+        return ReadOutcome::kNotFound;
+    case ChunkReadResult::kNoSuchChunk:
+        return ReadOutcome::kMismatch;
+    case ChunkReadResult::kRead:
+        break;
+    }
+    return count >= 0 && read.count == count ? ReadOutcome::kOk : ReadOutcome::kShort;
 }
 
 bool GetSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream, std::uint16_t kind,

@@ -20,7 +20,7 @@ namespace zebavi::avi {
 [[nodiscard]] bool Close(AVIFILEREC* file) noexcept;
 [[nodiscard]] int LibMain() noexcept;
 
-// stream_info.cpp: stream lists counted from 0.
+// read_stream_info.cpp: stream lists counted from 0.
 ReadOutcome FindStreamList(AVIFILEREC* file, std::uint16_t n) noexcept;
 ReadOutcome GetStreamHeader(AVIFILEREC* file, std::uint16_t stream, void* header,
                             std::int32_t* headerSize, std::int32_t* formatSize,
@@ -41,7 +41,7 @@ ReadOutcome GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, voi
 [[nodiscard]] bool UpdateSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream,
                                std::uint16_t kind, const void* buffer, std::int32_t count) noexcept;
 
-// display_chunks.cpp: the walks take only the file's handle; the entry
+// read_display_chunks.cpp: the walks take only the file's handle; the entry
 // points refuse a file being written, whose position they would move.
 [[nodiscard]] bool DispGetInfo(HMMIO file, std::uint16_t n, std::int32_t* size,
                                void* type) noexcept;
@@ -52,13 +52,13 @@ ReadOutcome GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, voi
 [[nodiscard]] bool GetDisplayChunk(AVIFILEREC* file, std::uint16_t n, void* buffer,
                                    std::int32_t count) noexcept;
 
-// stream_definition.cpp
+// write_stream_lists.cpp
 // The new stream's number (from 1), or 0 when the call is refused or fails.
 [[nodiscard]] std::uint16_t CreateStream(AVIFILEREC* file, const void* streamHeader,
                                          std::int32_t size) noexcept;
 WriteOutcome WriteStreamFormat(AVIFILEREC* file, const void* format, std::int32_t size) noexcept;
 
-// movie_data.cpp
+// write_movie_data.cpp
 // Ends the header part of a created file and begins the movi list (in
 // AVISTATE_HEADER or AVISTATE_STREAMLIST; AVICLOSE also uses it for a file that
 // never got movie data). False on failure, the state unchanged.
@@ -69,7 +69,7 @@ WriteOutcome WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t 
                          const void* data1, std::int32_t size1, std::uint16_t stream2,
                          std::uint16_t kind2, const void* data2, std::int32_t size2) noexcept;
 
-// header_update.cpp: streams counted from 1.
+// update_headers.cpp: streams counted from 1.
 [[nodiscard]] bool UpdateFileHeader(AVIFILEREC* file, const void* buffer,
                                     std::int32_t count) noexcept;
 [[nodiscard]] bool UpdateStreamHeader(AVIFILEREC* file, std::uint16_t stream, const void* buffer,

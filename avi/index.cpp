@@ -255,14 +255,14 @@ std::uint64_t IndexEntryOffset(const AVIFILEREC* file, std::uint32_t position) n
 bool IndexFindByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, std::int32_t* length,
                        std::uint32_t* flags, std::uint16_t* kind, std::uint32_t* offset) noexcept {
     std::uint64_t wide = 0;
-    if (!IndexLocateByStream(file, stream, n, length, flags, kind,
+    if (!IndexFindByStream64(file, stream, n, length, flags, kind,
                              offset != nullptr ? &wide : nullptr))
         return false;
     if (offset != nullptr) *offset = static_cast<std::uint32_t>(wide); // the entry's own field
     return true;
 }
 
-bool IndexLocateByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
+bool IndexFindByStream64(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
                          std::int32_t* length, std::uint32_t* flags, std::uint16_t* kind,
                          std::uint64_t* offset) noexcept {
     if (file->lpIndex == nullptr || n < 0) return false;
@@ -303,7 +303,7 @@ std::int32_t IndexFindById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcep
     return static_cast<std::int32_t>(file->lpIndex[position].dwChunkOffset);
 }
 
-std::int64_t IndexLocateById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept {
+std::int64_t IndexFindById64(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept {
     std::uint32_t position = 0;
     if (!FindById(file, n, id, &position)) return -1;
     return static_cast<std::int64_t>(IndexEntryOffset(file, position));

@@ -9,7 +9,7 @@
 //   8       4     dwChunkOffset  absolute header offset  relative to the movi type
 //   12      4     dwChunkLength  the chunk's cksize
 //
-// Entries of the forms after the first (RIFF "AVIX", odml_index.h) follow
+// Entries of the forms after the first (RIFF "AVIX", read_later_forms.h) follow
 // those of the first form. Their offsets may pass 4 GiB: an entry holds the
 // low 32 bits, and the record's IndexOffsets the high ones.
 //
@@ -82,10 +82,10 @@ void IndexFree(AVIFILEREC* file) noexcept;
 
 // The same lookups with whole 64-bit offsets, for the reading path (the two
 // above give the entry's 32-bit field).
-[[nodiscard]] bool IndexLocateByStream(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
+[[nodiscard]] bool IndexFindByStream64(AVIFILEREC* file, std::uint16_t stream, std::int32_t n,
                                        std::int32_t* length, std::uint32_t* flags,
                                        std::uint16_t* kind, std::uint64_t* offset) noexcept;
-[[nodiscard]] std::int64_t IndexLocateById(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept;
+[[nodiscard]] std::int64_t IndexFindById64(AVIFILEREC* file, std::uint16_t n, FOURCC id) noexcept;
 // The absolute offset of entry `position`.
 [[nodiscard]] std::uint64_t IndexEntryOffset(const AVIFILEREC* file,
                                              std::uint32_t position) noexcept;

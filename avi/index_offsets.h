@@ -1,7 +1,7 @@
 // Chunk offsets past 4 GiB. An index entry keeps the low 32 bits of its
 // chunk's offset in dwChunkOffset, as idx1 and the writing side have it; this
 // table holds the high 32 bits as steps: from entry `first` on (up to the
-// next step) they are `high`. Entries of the forms after the first come
+// next step) they are `high`. Entries of the later forms come
 // form by form, and in a form stream by stream in file order, so the high
 // part changes a few times per form at the most (where a stream's chunks
 // cross a multiple of 4 GiB, and where the next stream begins below it):

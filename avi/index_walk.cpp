@@ -1,6 +1,6 @@
 // The chunk index made by walking a movie list: the first form's when the
 // file has no idx1 (IndexRebuild), and a later form's whose standard indexes
-// are missing or refused (odml_index.cpp).
+// are missing or refused (read_later_forms.cpp).
 //
 //   LIST "movi"
 //     "00dc" ...               an entry each, in file order

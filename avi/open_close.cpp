@@ -10,7 +10,7 @@
 // A file opened for reading needs a RIFF "AVI " form holding a LIST "hdrl"
 // with "avih", a LIST "movi" after it, and optionally an "idx1" chunk after
 // the movie list; without idx1 the index is rebuilt from the movie list. The
-// chunks of RIFF "AVIX" forms after the first follow (odml_index.h).
+// chunks of RIFF "AVIX" forms after the first follow (read_later_forms.h).
 #include <cstring>
 #include <new>
 
@@ -18,7 +18,7 @@
 
 #include "avi/entry_points.h"
 #include "avi/index.h"
-#include "avi/odml_index.h"
+#include "avi/read_later_forms.h"
 #include "platform/base/locked_block.h"
 #include "platform/riff/chunk_write.h"
 

@@ -110,7 +110,7 @@ struct BigFile {
             std::int32_t length = 0;
             std::uint64_t offset = 0;
             for (std::int32_t n = 0;
-                 avi::IndexLocateByStream(file, stream, n, &length, nullptr, nullptr, &offset); ++n)
+                 avi::IndexFindByStream64(file, stream, n, &length, nullptr, nullptr, &offset); ++n)
                 chunks.push_back({offset + 8, static_cast<std::uint32_t>(length)});
         }
         AVICLOSE(file);

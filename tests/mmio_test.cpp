@@ -382,6 +382,19 @@ struct ChunkAt {
 };
 
 // The general path the call is documented as.
+// mmioReadChunk64's outcome as ReadChunkTheLongWay gives it.
+std::int32_t Flat(const ChunkReadOutcome& read) {
+    switch (read.result) {
+    case ChunkReadResult::kCannotSeek:
+        return -1;
+    case ChunkReadResult::kNoSuchChunk:
+        return -2;
+    case ChunkReadResult::kRead:
+        break;
+    }
+    return read.count;
+}
+
 std::int32_t ReadChunkTheLongWay(HMMIO file, std::int64_t offset, FOURCC id, void* buffer,
                                  std::int32_t count) {
     if (mmioSeek64(file, offset, MMIO_SEEK_SET) < 0) return -1;
@@ -458,7 +471,8 @@ TEST_F(MmioChunks, ReadChunkAtAnOffsetIsTheSeekDescentAndReadItStandsFor) {
             if (random() % 97 == 0) chunk.offset = static_cast<std::int64_t>(file.data.size()) + 1;
             const std::int32_t counts[] = {0, 1, 8, 100, 4096, 19200, 40000, 65537, 300001, -1};
             const std::int32_t count = counts[random() % std::size(counts)];
-            const std::int32_t a = mmioReadChunk64(fast, chunk.offset, chunk.id, got.data(), count);
+            const std::int32_t a =
+                Flat(mmioReadChunk64(fast, chunk.offset, chunk.id, got.data(), count));
             const std::int32_t b =
                 ReadChunkTheLongWay(slow, chunk.offset, chunk.id, want.data(), count);
             ASSERT_EQ(a, b) << "step " << step;
@@ -571,7 +585,8 @@ TEST_F(MmioSystemCalls, ChunksReadAtTheirOffsetsTakeOneCallEachOutOfOrder) {
     const auto read = [&](int i) {
         const std::int32_t size = i % 2 ? 4096 : 19200;
         const FOURCC id = i % 2 ? MakeFourCC('0', '1', 'w', 'b') : MakeFourCC('0', '0', 'd', 'c');
-        ASSERT_EQ(mmioReadChunk64(h, offsets[i], id, buffer.data(), size), size) << "chunk " << i;
+        ASSERT_EQ(Flat(mmioReadChunk64(h, offsets[i], id, buffer.data(), size)), size)
+            << "chunk " << i;
         ASSERT_EQ(std::memcmp(buffer.data(), parts[i].bytes() + 8, static_cast<std::size_t>(size)),
                   0)
             << "chunk " << i;

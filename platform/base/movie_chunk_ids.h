@@ -1,5 +1,5 @@
 // What the ids of a movie list's chunks look like, for the walks of the
-// forms after the first, which stop at the first header that cannot be a
+// later forms, which stop at the first header that cannot be a
 // chunk there (a hole of zeros, a writer's garbage) instead of taking every
 // 8 bytes of it as a chunk of size 0. The library's reading and the tool's
 // repair both walk by it.

@@ -1,8 +1,9 @@
-// Files opened by name and read with 16-bit counts, over POSIX descriptors.
+// Files opened by name and read with 16-bit counts, over the system's files
+// (platform/os: a descriptor on POSIX systems, a handle on Windows).
 //
 // A file is named by a checked handle (HFILE, always positive); a handle that
-// was closed or never opened gives HFILE_ERROR and never touches a descriptor
-// of another file. Only reading is offered: OF_READ opens for reading and
+// was closed or never opened gives HFILE_ERROR and never touches another
+// open file. Only reading is offered: OF_READ opens for reading and
 // OF_EXIST tests that a file can be opened, leaving nothing open.
 #pragma once
 
@@ -20,7 +21,7 @@ inline constexpr unsigned OF_EXIST = 0x4000;
 inline constexpr int OFS_MAXPATHNAME = 128;
 
 // Filled by OpenFile: the path it was given (cut to 127 bytes, zero-terminated)
-// and, on failure, the errno value of the failed open in nErrCode.
+// and, on failure, the system's code for the failed open in nErrCode.
 struct OFSTRUCT {
     std::uint8_t cBytes;     // size of this record
     std::uint8_t fFixedDisk; // always 1: files live on a local file system

@@ -64,9 +64,6 @@ constexpr std::size_t kSideSize = 16 * 1024;
 // A chunk read at most this far past the last read or the window's end
 // fills the window again rather than being read on its own.
 constexpr std::int64_t kNearAhead = 64 * 1024;
-// What MmioFile::ReadChunk returns when mmioReadChunk64 takes the general
-// path instead (a seek, a descent, a read).
-constexpr std::int32_t kGeneralPath = -3;
 constexpr std::int64_t kLimit = 0x7FFFFFFF; // positions of writes and the 32-bit calls
 // Where the 64-bit calls stop: far beyond any file, and far enough below
 // 2^63 that a position plus a 32-bit size never overflows.
@@ -114,8 +111,10 @@ struct MmioFile {
     // filled around `at`: the count, -1 on an error, or 0 when it cannot
     // serve the read (no memory, or the file ends inside it).
     std::int32_t ReadThroughSide(unsigned char* out, std::int32_t count, std::int64_t at) noexcept;
-    std::int32_t ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
-                           std::int32_t count) noexcept;
+    // The fast path of mmioReadChunk64: false when the general path (a seek,
+    // a descent, a read) must serve the read instead; else the bytes read.
+    bool ReadChunk(std::int64_t at, FOURCC id, unsigned char* out, std::int32_t count,
+                   std::int32_t* read) noexcept;
     std::int32_t ReadChunkData(unsigned char* out, std::int32_t count, bool forward) noexcept;
     std::size_t ScanChunks(std::int64_t end, ChunkHeader* out, std::size_t max) noexcept;
     bool Holds(std::int64_t at, std::size_t count) const noexcept {
@@ -337,13 +336,13 @@ std::int32_t MmioFile::ReadChunkData(unsigned char* out, std::int32_t count,
     return done + std::max(more, 0);
 }
 
-std::int32_t MmioFile::ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
-                                 std::int32_t count) noexcept {
+bool MmioFile::ReadChunk(std::int64_t at, FOURCC id, unsigned char* out, std::int32_t count,
+                         std::int32_t* read) noexcept {
     // What the general path refuses or treats on its own: a seek it would
     // fail, a list header, a count it would not read.
     if (!canRead || count < 0 || (count > 0 && out == nullptr) || at < 0 || at > kReadLimit ||
         (at > kLimit && at > fileSize) || id == FOURCC_RIFF || id == FOURCC_LIST)
-        return kGeneralPath;
+        return false;
     // A read a little ahead of the last one (a fill byte or a few chunks of
     // other streams between) or of the window is a walk forward through the
     // file (in file order, or one stream of an interleaved file): the window
@@ -356,21 +355,22 @@ std::int32_t MmioFile::ReadChunk(std::int64_t at, FOURCC id, unsigned char* out,
     unsigned char header[8];
     if (Holds(at, 8)) {
         std::memcpy(header, window.get() + (at - windowStart), 8);
-        if (GetLE32(header) != id) return kGeneralPath;
+        if (GetLE32(header) != id) return false;
         position = at + 8;
-        return ReadChunkData(out, count, forward);
+        *read = ReadChunkData(out, count, forward);
+        return true;
     }
     // Small chunks forward fill the whole window, as a plain read does.
-    if (forward && static_cast<std::size_t>(count) < kDirectRead) return kGeneralPath;
+    if (forward && static_cast<std::size_t>(count) < kDirectRead) return false;
     (void)Flush();
     const auto size = static_cast<std::size_t>(count);
     const std::int64_t n = ReadAroundWindow(header, out, size, forward, at);
-    if (n < 8 || GetLE32(header) != id) return kGeneralPath;
+    if (n < 8 || GetLE32(header) != id) return false;
     const std::int64_t got = std::min<std::int64_t>(n - 8, count);
     position = at + 8 + got;
-    if (got == count) return count;
-    const std::int32_t more = Read(out + got, count - static_cast<std::int32_t>(got));
-    return static_cast<std::int32_t>(got) + std::max(more, 0);
+    *read = static_cast<std::int32_t>(got);
+    if (got < count) *read += std::max(Read(out + got, count - *read), 0);
+    return true;
 }
 
 std::size_t MmioFile::ScanChunks(std::int64_t end, ChunkHeader* out, std::size_t max) noexcept {
@@ -533,17 +533,18 @@ std::int32_t mmioReadAt64(HMMIO file, std::int64_t offset, void* buffer,
     return file->ReadAt(static_cast<unsigned char*>(buffer), count, offset);
 }
 
-std::int32_t mmioReadChunk64(HMMIO file, std::int64_t offset, FOURCC id, void* buffer,
-                             std::int32_t count) noexcept {
-    if (file == nullptr) return -1;
-    const std::int32_t fast =
-        file->ReadChunk(offset, id, static_cast<unsigned char*>(buffer), count);
-    if (fast != kGeneralPath) return fast;
-    if (mmioSeek64(file, offset, MMIO_SEEK_SET) < 0) return -1;
+ChunkReadOutcome mmioReadChunk64(HMMIO file, std::int64_t offset, FOURCC id, void* buffer,
+                                 std::int32_t count) noexcept {
+    if (file == nullptr) return {ChunkReadResult::kCannotSeek, 0};
+    std::int32_t read = 0;
+    if (file->ReadChunk(offset, id, static_cast<unsigned char*>(buffer), count, &read))
+        return {ChunkReadResult::kRead, read};
+    if (mmioSeek64(file, offset, MMIO_SEEK_SET) < 0) return {ChunkReadResult::kCannotSeek, 0};
     MMCKINFO64 chunk{};
-    if (mmioDescend64(file, &chunk, nullptr, 0) != 0 || chunk.ckid != id) return -2;
-    if (count < 0) return 0; // not read: never equal to the count
-    return std::max(mmioRead(file, buffer, count), 0);
+    if (mmioDescend64(file, &chunk, nullptr, 0) != 0 || chunk.ckid != id)
+        return {ChunkReadResult::kNoSuchChunk, 0};
+    if (count < 0) return {ChunkReadResult::kRead, 0}; // not read: never equal to the count
+    return {ChunkReadResult::kRead, std::max(mmioRead(file, buffer, count), 0)};
 }
 
 unsigned mmioPeek64(HMMIO file, std::int64_t offset, MMCKINFO64* ck) noexcept {

@@ -112,15 +112,20 @@ std::int32_t mmioSeek(HMMIO file, std::int32_t offset, int origin) noexcept;
 // Reads a data chunk the index knows: as mmioSeek64 to offset, then
 // mmioDescend64 (flags 0) and, when the header found there has the id `id`,
 // mmioRead of count bytes of its data (the chunk's size does not limit them).
-// The count read, less only at the end of the file or on an error, with the
-// position after them; -1 when the seek fails; -2 when there is no chunk
-// header there or it has another id, the position as the descent leaves it.
-// A chunk the buffer window does not hold goes straight into the buffer with
-// one system call for its header and data (and, when the read continues the
-// last one, the bytes after it into the window), so the buffer may hold
-// bytes of the file after -2.
-[[nodiscard]] std::int32_t mmioReadChunk64(HMMIO file, std::int64_t offset, FOURCC id, void* buffer,
-                                           std::int32_t count) noexcept;
+// kRead with the count read, less only at the end of the file or on an
+// error, the position after them; kCannotSeek when the seek fails;
+// kNoSuchChunk when there is no chunk header there or it has another id, the
+// position as the descent leaves it. A chunk the buffer window does not hold
+// goes straight into the buffer with one system call for its header and data
+// (and, when the read continues the last one, the bytes after it into the
+// window), so the buffer may hold bytes of the file after kNoSuchChunk.
+enum class ChunkReadResult : std::uint8_t { kRead, kCannotSeek, kNoSuchChunk };
+struct ChunkReadOutcome {
+    ChunkReadResult result;
+    std::int32_t count; // bytes read, for kRead
+};
+[[nodiscard]] ChunkReadOutcome mmioReadChunk64(HMMIO file, std::int64_t offset, FOURCC id,
+                                               void* buffer, std::int32_t count) noexcept;
 
 // The chunk header at offset, read as mmioReadAt64 reads: ckid, cksize,
 // qwDataOffset, and fccType for RIFF and LIST. 0, or MMIOERR_CHUNKNOTFOUND

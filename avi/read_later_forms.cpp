@@ -1,11 +1,11 @@
-// The forms after the first and their standard indexes.
+// The later forms (RIFF "AVIX", after the first form) and their standard indexes.
 //
 //   RIFF "AVI "  LIST "hdrl" { ..., LIST "strl" { strh, strf, indx }, ... }
 //                LIST "movi" { chunks..., ix00, ix01 }  idx1
 //   RIFF "AVIX"  LIST "movi" { chunks..., ix00, ix01 }
 //   RIFF "AVIX"  ...
 //
-// A form after the first (other chunks before its movie list are passed over):
+// A later form (other chunks before its movie list are passed over):
 //
 //   offset  size  field
 //   0       4     "RIFF"
@@ -14,7 +14,7 @@
 //   12      ...   LIST "movi"
 //
 // A standard index, "ix" and the stream's two digits: chunks of one stream
-// (super indexes, which say where they are: super_index.cpp):
+// (super indexes, which say where they are: read_super_indexes.cpp):
 //
 //   offset  size  field
 //   0       2     wLongsPerEntry  2 (3 in a field index: the third long is passed over)
@@ -65,7 +65,7 @@
 // Memory: standard indexes that do not overlap hold 8 bytes or more of the
 // file per entry, and a kept form 24 bytes or more, so no index data makes
 // more entries than the file has bytes / 8.
-#include "avi/odml_index.h"
+#include "avi/read_later_forms.h"
 
 #include <algorithm>
 #include <bitset>
@@ -75,7 +75,7 @@
 #include <zebavi40.h>
 
 #include "avi/index.h"
-#include "avi/super_index.h"
+#include "avi/read_super_indexes.h"
 #include "platform/base/movie_chunk_ids.h"
 
 namespace zebavi::avi {
@@ -108,7 +108,7 @@ struct StandardIndex {
     FOURCC chunkId;
 };
 
-// An entry of a sound standard index, in a form after the first.
+// An entry of a sound standard index, in a later form.
 struct Entry {
     std::uint64_t data; // offset of the chunk's data
     std::uint32_t size; // with bit 31 as in the file
@@ -234,7 +234,7 @@ bool CheckStandardIndex(HMMIO hmmio, const StandardIndexRef& ref, std::uint64_t 
 
 // The forms an index's entries point into go to `touched` (the first form
 // as 0); false when one points outside every movie list. With `out`, the
-// entries of forms after the first are added there (throws bad_alloc).
+// entries of later forms are added there (throws bad_alloc).
 bool ReadEntries(HMMIO hmmio, const StandardIndex& ix, std::uint16_t stream,
                  const std::vector<Form>& forms, std::vector<Entry>* out,
                  std::vector<std::size_t>* touched) {
@@ -270,7 +270,7 @@ struct IndexData {
 // Step 2. Which forms an index that fails would have covered is known when
 // each index covers the form that holds it (a writer that closes each form
 // with its indexes): that form. When indexes span forms, it is not: then
-// every form after the first is walked. Throws bad_alloc.
+// every later form is walked. Throws bad_alloc.
 IndexData ReadStandardIndexes(HMMIO hmmio, const SuperIndexes& supers, std::vector<Form>& forms,
                               std::uint64_t fileSize) {
     IndexData data;

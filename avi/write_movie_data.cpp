@@ -153,10 +153,10 @@ WriteOutcome WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t 
     MMCKINFO record{};
     std::uint32_t fill = 0;
     auto declared = static_cast<std::uint32_t>(PartSize(size1) + PartSize(size2));
-    // No function sets fAlignRecords: AVIOPEN leaves it 0, as the record
-    // layout of the format asks. The aligned layout stays written out and
-    // tested (the tests set the flag in the record) so that its arithmetic is
-    // right the day a host is given a way to ask for it.
+    // No function sets fAlignRecords: AVIOPEN leaves it 0, as the layout of
+    // records in the format asks. The aligned layout stays written out and
+    // tested (the tests set the flag in the file record) so that its
+    // arithmetic is right the day a host is given a way to ask for it.
     if (file->fInterleaved && file->fAlignRecords) {
         fill = AlignmentFill(declared);
         if (fill != 0) declared += fill + 8;

@@ -1,4 +1,4 @@
-// The chunks of the forms after the first: an OpenDML file goes on past its
+// The chunks of the later forms: an OpenDML file goes on past its
 // first RIFF form in RIFF "AVIX" forms, which idx1 does not cover. Their
 // chunks are appended to the chunk index after those of the first form.
 #pragma once

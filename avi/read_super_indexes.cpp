@@ -16,8 +16,8 @@
 //
 // A super index is sound when it has this shape, its entries fit in the
 // chunk and its chunk id names the stream; its entries are only places to
-// look, each checked where it is read (odml_index.cpp).
-#include "avi/super_index.h"
+// look, each checked where it is read (read_later_forms.cpp).
+#include "avi/read_super_indexes.h"
 
 #include <algorithm>
 #include <new>
