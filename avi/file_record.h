@@ -1,8 +1,9 @@
 // The file record: everything the library knows about one open AVI file.
 // AVIOPEN makes it in a locked global block and returns its address; AVICLOSE
 // frees it. Fields 1 to 15 are those every part of the AVI code shares; the
-// last two belong to the chunk index: its lookup cache (see index.h) and the
-// high parts of offsets past 4 GiB (see index_offsets.h).
+// next two belong to the chunk index: its lookup cache (see index.h) and the
+// high parts of offsets past 4 GiB (see index_offsets.h); the last to the
+// writing of movie data past the first form (write_later_forms.h).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace zebavi::avi {
 struct AVIINDEXENTRY;
 class IndexLookup;
 class IndexOffsets;
+struct FormWriter;
 
 // Write states of a created file; a file opened for reading stays in AVISTATE_HEADER.
 inline constexpr std::int16_t AVISTATE_HEADER = 0;     // inside hdrl, after avih
@@ -62,6 +64,8 @@ struct AVIFILEREC {
     std::uint16_t fAlignRecords;         // records padded to 2048 bytes; set by no function
     zebavi::avi::IndexLookup* pLookup;   // per-prefix positions of the index, built on first use
     zebavi::avi::IndexOffsets* pOffsets; // high parts of offsets past 4 GiB; null when none
+    zebavi::avi::FormWriter*
+        pWriter; // a created file's movie data, form by form (write_later_forms.h)
 };
 
 namespace zebavi::avi {

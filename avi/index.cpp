@@ -232,6 +232,30 @@ bool IndexWrite(AVIFILEREC* file) noexcept {
     return mmioAscend(file->hmmioFile, &chunk, 0) == 0;
 }
 
+bool IndexWriteFirstForm(AVIFILEREC* file) noexcept {
+    if (file->lpIndex == nullptr) return false;
+    HMMIO hmmio = file->hmmioFile;
+    const std::uint32_t count = file->dwIndexCount;
+    MMCKINFO chunk{};
+    chunk.ckid = FOURCC_idx1;
+    chunk.cksize = count * kEntrySize;
+    if (mmioCreateChunk(hmmio, &chunk, 0) != 0) return false;
+    // The entries stay absolute: later forms' indexes are made from them.
+    constexpr std::uint32_t kPiece = 512;
+    AVIINDEXENTRY piece[kPiece];
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = count - done < kPiece ? count - done : kPiece;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            piece[i] = file->lpIndex[done + i];
+            piece[i].dwChunkOffset -= file->dwMoviOffset;
+        }
+        if (!WriteInPieces(hmmio, reinterpret_cast<const unsigned char*>(piece), n * kEntrySize))
+            return false;
+        done += n;
+    }
+    return mmioAscend(hmmio, &chunk, 0) == 0;
+}
+
 void IndexFree(AVIFILEREC* file) noexcept {
     if (file->hIndex != 0) {
         MemUnlock(file->hIndex);

@@ -69,6 +69,9 @@ void IndexAppendChunks(AVIFILEREC* file, const ChunkHeader* chunks, std::size_t 
                                       bool strict) noexcept;
 // Writes idx1 at the current position (just after the closed movi list).
 [[nodiscard]] bool IndexWrite(AVIFILEREC* file) noexcept;
+// The same for the first form of a file that goes on in later forms: every
+// entry so far, the index keeping its absolute offsets.
+[[nodiscard]] bool IndexWriteFirstForm(AVIFILEREC* file) noexcept;
 // Unlocks and frees the index block and the lookup tables.
 void IndexFree(AVIFILEREC* file) noexcept;
 

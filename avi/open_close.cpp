@@ -19,6 +19,7 @@
 #include "avi/entry_points.h"
 #include "avi/index.h"
 #include "avi/read_later_forms.h"
+#include "avi/write_later_forms.h"
 #include "platform/base/locked_block.h"
 #include "platform/riff/chunk_write.h"
 
@@ -43,6 +44,7 @@ bool HasInterleavedFlag(const void* mainHeader) noexcept {
 
 bool CreateFile(AVIFILEREC* file, void* mainHeader, std::int32_t mainHeaderSize) noexcept {
     HMMIO hmmio = file->hmmioFile;
+    mmioKeepCopy(hmmio, kHeaderCopyBytes);
     file->ckRiff.cksize = 0;
     file->ckRiff.fccType = FOURCC_AVI;
     if (mmioCreateChunk(hmmio, &file->ckRiff, MMIO_CREATERIFF) != 0) return false;
@@ -148,15 +150,15 @@ bool Close(AVIFILEREC* file) noexcept {
         // A file that never got movie data is still finished into one that
         // opens again: its lists closed, an empty movie list and index added.
         if (file->wState != AVISTATE_MOVIE) complete = BeginMovieData(file);
-        if (file->wState == AVISTATE_MOVIE) {
-            complete = mmioAscend(hmmio, &file->ckList, 0) == 0 && complete; // end movi
-            complete = IndexWrite(file) && complete;
-        }
-        complete = mmioAscend(hmmio, &file->ckRiff, 0) == 0 && complete; // end RIFF
+        if (file->wState == AVISTATE_MOVIE)
+            complete = FormsFinish(file) && complete; // movi, the indexes, the forms
+        else
+            complete = mmioAscend(hmmio, &file->ckRiff, 0) == 0 && complete; // end RIFF
     } else {
         (void)mmioAscend(hmmio, &file->ckRiff, 0); // on a file read, only a move
     }
     complete = mmioClose(hmmio, 0) == 0 && complete;
+    FormsFree(file);
     IndexFree(file);
     ReleaseRecord(file);
     return complete;

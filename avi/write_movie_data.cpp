@@ -1,5 +1,7 @@
 // Movie data of a created file: the end of the header part, the movi list,
-// data chunks and "rec " records, each with its index entries.
+// data chunks and "rec " records, each with its index entries. A file that
+// grows past the first form's limit goes on in later forms
+// (write_later_forms.cpp).
 //
 // File layout from the end of hdrl (P, even):
 //
@@ -23,6 +25,7 @@
 
 #include "avi/entry_points.h"
 #include "avi/index.h"
+#include "avi/write_later_forms.h"
 #include "platform/riff/chunk_write.h"
 
 namespace zebavi::avi {
@@ -38,10 +41,10 @@ constexpr std::int64_t kPositionLimit = 0x7FFFFFFF; // positions are signed 32-b
 bool WriteJunk(HMMIO hmmio, std::uint32_t size) noexcept {
     static const unsigned char zeros[kBlock] = {};
     if (size > kBlock) return false;
-    MMCKINFO junk{};
+    MMCKINFO64 junk{};
     junk.ckid = FOURCC_JUNK;
     junk.cksize = size;
-    return RiffWriteChunk(hmmio, &junk, zeros, static_cast<std::int32_t>(size));
+    return RiffWriteChunk64(hmmio, &junk, zeros, static_cast<std::int32_t>(size));
 }
 
 // Where the movi list header goes for headers that end at `end`: 2036, or
@@ -55,11 +58,11 @@ std::uint32_t MoviHeaderOffset(std::uint32_t end) noexcept {
 
 bool WriteDataChunk(AVIFILEREC* file, std::uint16_t stream, std::uint16_t kind, const void* data,
                     std::int32_t size) noexcept {
-    HMMIO hmmio = file->hmmioFile;
-    MMCKINFO chunk{};
+    MMCKINFO64 chunk{};
     chunk.ckid = WritingChunkId(stream, kind);
     chunk.cksize = static_cast<std::uint32_t>(size);
-    return RiffWriteChunk(hmmio, &chunk, data, size) && IndexAppend(file, &chunk, 0);
+    return RiffWriteChunk64(file->hmmioFile, &chunk, data, size) &&
+           IndexAppendAt(file, chunk.ckid, 0, chunk.qwDataOffset - 8, chunk.cksize);
 }
 
 // True when size bytes can be taken from data: a size that is not negative,
@@ -81,18 +84,6 @@ std::uint64_t PartSize(std::int32_t size) noexcept {
 std::uint32_t AlignmentFill(std::uint32_t s) noexcept {
     if ((s + 12) % kBlock == 0) return 0;
     return ((s + 20) & ~(kBlock - 1)) - s + 2028;
-}
-
-// True when `bytes` more movie data with `entries` more index entries still
-// leave room, within what a file position can reach, to close the file: the
-// idx1 chunk holding every entry follows the movie list. A write that would
-// take that room is refused, so a file never grows past what it can close.
-bool RoomToClose(const AVIFILEREC* file, std::uint64_t bytes, std::uint32_t entries) noexcept {
-    const std::int32_t here = mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
-    if (here < 0) return false;
-    const std::uint64_t index = 8 + 16 * (std::uint64_t{file->dwIndexCount} + entries);
-    return static_cast<std::uint64_t>(here) + bytes + index <=
-           static_cast<std::uint64_t>(kPositionLimit);
 }
 
 // Starts the movie data from AVISTATE_STREAMLIST; refused in AVISTATE_HEADER.
@@ -122,7 +113,7 @@ bool BeginMovieData(AVIFILEREC* file) noexcept {
     file->ckList = list;
     file->dwMoviOffset = list.dwDataOffset;
     file->wState = AVISTATE_MOVIE;
-    return true;
+    return FormsBegin(file);
 }
 
 WriteOutcome WriteToStream(AVIFILEREC* file, std::uint16_t stream, std::uint16_t kind,
@@ -132,10 +123,12 @@ WriteOutcome WriteToStream(AVIFILEREC* file, std::uint16_t stream, std::uint16_t
     // at 0; data that is not there would leave a chunk header behind.
     if (!HasData(data, size)) return WriteOutcome::kFailed;
     if (const WriteOutcome entered = EnterMovie(file); entered != WriteOutcome::kOk) return entered;
-    const auto bytes = static_cast<std::uint64_t>(size);
-    if (!RoomToClose(file, 8 + bytes + (bytes & 1), 1)) return WriteOutcome::kFailed;
-    return WriteDataChunk(file, stream, kind, data, size) ? WriteOutcome::kOk
-                                                          : WriteOutcome::kFailed;
+    const ChunkKind part{stream, kind};
+    if (!FormsMakeRoom(file, PartSize(size) + (size == 0 ? 8 : 0), &part, 1, 0))
+        return WriteOutcome::kFailed;
+    if (!WriteDataChunk(file, stream, kind, data, size)) return WriteOutcome::kFailed;
+    FormsWritten(file);
+    return WriteOutcome::kOk;
 }
 
 WriteOutcome WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t kind1,
@@ -143,14 +136,14 @@ WriteOutcome WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t 
                          std::uint16_t kind2, const void* data2, std::int32_t size2) noexcept {
     if (file->wState == AVISTATE_HEADER) return WriteOutcome::kWrongState;
     if (!HasData(data1, size1) || !HasData(data2, size2)) return WriteOutcome::kFailed;
-    // A record beyond what a file position can reach could never be written;
-    // its declared size would also wrap in 32 bits.
-    if (PartSize(size1) + PartSize(size2) + 12 + 2 * kBlock > kPositionLimit)
+    // A record larger than any form could never be written (FormsMakeRoom
+    // refuses it); its declared size would also wrap in 32 bits.
+    if (PartSize(size1) + PartSize(size2) + 12 + 2 * kBlock > 0xFFFFFFFFu)
         return WriteOutcome::kFailed;
     if (const WriteOutcome entered = EnterMovie(file); entered != WriteOutcome::kOk) return entered;
 
     HMMIO hmmio = file->hmmioFile;
-    MMCKINFO record{};
+    MMCKINFO64 record{};
     std::uint32_t fill = 0;
     auto declared = static_cast<std::uint32_t>(PartSize(size1) + PartSize(size2));
     // No function sets fAlignRecords: AVIOPEN leaves it 0, as the layout of
@@ -161,15 +154,19 @@ WriteOutcome WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t 
         fill = AlignmentFill(declared);
         if (fill != 0) declared += fill + 8;
     }
-    const std::uint32_t entries =
-        (file->fInterleaved ? 1 : 0) + (size1 != 0 ? 1 : 0) + (size2 != 0 ? 1 : 0);
+    ChunkKind parts[2];
+    std::size_t count = 0;
+    if (size1 != 0) parts[count++] = {stream1, kind1};
+    if (size2 != 0) parts[count++] = {stream2, kind2};
     const std::uint64_t bytes = (file->fInterleaved ? 12 : 0) + std::uint64_t{declared};
-    if (!RoomToClose(file, bytes, entries)) return WriteOutcome::kFailed;
+    if (!FormsMakeRoom(file, bytes, parts, count, file->fInterleaved ? 1 : 0))
+        return WriteOutcome::kFailed;
     if (file->fInterleaved) {
         record.cksize = declared;
         record.fccType = FOURCC_rec;
-        if (mmioCreateChunk(hmmio, &record, MMIO_CREATELIST) != 0) return WriteOutcome::kFailed;
-        if (!IndexAppend(file, &record, AVIIF_LIST)) return WriteOutcome::kFailed;
+        if (mmioCreateChunk64(hmmio, &record, MMIO_CREATELIST) != 0) return WriteOutcome::kFailed;
+        if (!IndexAppendAt(file, FOURCC_rec, AVIIF_LIST, record.qwDataOffset - 8, declared))
+            return WriteOutcome::kFailed;
     }
     if (size1 != 0 && !WriteDataChunk(file, stream1, kind1, data1, size1))
         return WriteOutcome::kFailed;
@@ -177,8 +174,9 @@ WriteOutcome WriteRecord(AVIFILEREC* file, std::uint16_t stream1, std::uint16_t 
         return WriteOutcome::kFailed;
     if (file->fInterleaved) {
         if (fill != 0 && !WriteJunk(hmmio, fill)) return WriteOutcome::kFailed;
-        if (mmioAscend(hmmio, &record, 0) != 0) return WriteOutcome::kFailed; // end rec
+        if (mmioAscendCreated64(hmmio, &record) != 0) return WriteOutcome::kFailed; // end rec
     }
+    FormsWritten(file);
     return WriteOutcome::kOk;
 }
 

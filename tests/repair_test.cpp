@@ -207,11 +207,11 @@ TEST(Repair, CopiesCutAtEveryChunkBoundaryOpenWithEveryWholeChunk) {
 TEST(Repair, FilesLeftByAWriterThatDiedOpenWithWhatReachedTheDisk) {
     // Records of about 3.3 KiB: the 256 KiB buffer goes out every ~78
     // records, so a writer that dies leaves its flushed windows on disk and
-    // loses the rest.
+    // loses the rest. The header part goes out when the movie data begins:
+    // even one record that never left the buffer leaves a file that opens.
     TempDir dir;
     const std::string path = dir.File("died.avi");
     const std::string whole = dir.File("whole.avi");
-    int repaired = 0;
     for (int records : {1, 80, 200, 330}) {
         WriteMovie(whole, true, records, true);
         const Bytes reference = ReadFile(whole);
@@ -224,21 +224,21 @@ TEST(Repair, FilesLeftByAWriterThatDiedOpenWithWhatReachedTheDisk) {
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
         const Bytes left = ReadFile(path);
-        const ToolRun run = RunZebavi({"repair", path});
-        if (left.size() < 12) {
-            EXPECT_NE(run.status, 0) << records << " records: nothing on disk to repair";
-            continue;
-        }
-        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_GE(left.size(), 2048u) << records << " records";
+        // Without repair, the whole records on disk; a frame whose record is
+        // cut short is left out with it.
+        const auto before = ReadBack(path);
         const auto expected = WholeChunks(reference, left.size());
-        EXPECT_GT(expected.first, 0) << records << " records";
+        EXPECT_EQ(before.second, expected.second) << records << " records";
+        EXPECT_GE(before.first, expected.first - 1) << records << " records";
+        EXPECT_LE(before.first, expected.first) << records << " records";
+        const ToolRun run = RunZebavi({"repair", path});
+        ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ReadBack(path), expected) << records << " records";
-        if (HaveTool("ffprobe")) {
+        if (HaveTool("ffprobe") && expected.first > 0) {
             EXPECT_EQ(FfmpegFrames(path), expected.first) << records << " records";
         }
-        ++repaired;
     }
-    EXPECT_EQ(repaired, 3); // one record never leaves the buffer
 }
 
 TEST(Repair, FinishedFileIsLeftAsItIs) {

@@ -1,13 +1,12 @@
-// The size limit of a written file. Positions in the chunk services are
-// signed 32-bit, so a file ends at 2^31 - 1 bytes at the most (the RIFF size
-// fields, unsigned 32-bit, would allow 4 GiB; the seek convention does not).
-// A write whose chunk or record, together with the idx1 chunk that AVICLOSE
-// must still add, would pass that limit is refused with 2 and writes nothing;
-// the file then closes into one that opens and reads.
+// The first form's limit. A file written through the exports keeps its first
+// RIFF form below 1 GiB: a chunk or record that would take the form past it
+// (with the standard indexes and the idx1 chunk that closing the form adds)
+// goes into a later form, RIFF "AVIX", and the writing goes on. A chunk
+// that no form can hold is refused with 2 and writes nothing.
 //
 // The test moves the writing position close to the limit with a seek inside
 // the movie list: the bytes skipped form a hole that the file system keeps
-// sparse, so the 2 GiB file takes a few blocks of disk. It is skipped where
+// sparse, so the 1 GiB file takes a few blocks of disk. It is skipped where
 // the file system does not keep holes.
 #include <gtest/gtest.h>
 
@@ -25,14 +24,14 @@ namespace zebavi::test {
 
 namespace {
 
-constexpr std::int64_t kLimit = 0x7FFFFFFF; // the last position a file can reach
+constexpr std::int64_t kFirstFormLimit = std::int64_t{1} << 30; // where the first form ends
 
-// True when the folder keeps a 2 GiB hole without allocating it.
+// True when the folder keeps a hole past the limit without allocating it.
 bool KeepsHoles(const std::string& path) {
     bool written;
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.seekp(kLimit - 1);
+        out.seekp(kFirstFormLimit + 4096);
         written = static_cast<bool>(out.put(1).flush());
     }
     const std::uint64_t allocated = test::AllocatedBytes(path);
@@ -40,84 +39,102 @@ bool KeepsHoles(const std::string& path) {
     return written && allocated > 0 && allocated < (64 << 20);
 }
 
-std::int32_t Position(AVIFILEREC* file) {
-    return mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
+std::int64_t Position(AVIFILEREC* file) {
+    return mmioSeek64(file->hmmioFile, 0, MMIO_SEEK_CUR);
+}
+
+std::uint32_t U32At(std::FILE* f, std::int64_t at) {
+    unsigned char b[4] = {};
+    std::fseek(f, static_cast<long>(at), SEEK_SET);
+    if (std::fread(b, 1, 4, f) != 4) return 0;
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
 class SizeLimit : public WrittenFileTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(SizeLimit, WritePastTheLimitIsRefusedAndTheFileStillClosesAndReads) {
+// Chunks up to a last one that ends the first form exactly at its limit;
+// the next one, even an empty one, begins a later form.
+TEST_P(SizeLimit, FirstFormEndsAtItsLimitAndTheNextChunkBeginsALaterForm) {
     if (!KeepsHoles(dir_.File("probe"))) GTEST_SKIP() << "the file system does not keep holes";
     const bool records = GetParam();
     AVIFILEREC* file = Create(records);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
     const Bytes first = Pattern(16, 1);
-    const Bytes data = Pattern(1000, 7);
-    // Writes one chunk (records: a record with one chunk) of `size` bytes.
-    auto write = [&](std::int32_t size) {
-        return records ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), data.bytes(), size, 0, 0,
+    const Bytes data = Pattern(4000, 7);
+    // One chunk (records: a record with one chunk) of `size` bytes.
+    auto write = [&](const Bytes& bytes, std::int32_t size) {
+        return records ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), bytes.bytes(), size, 0, 0,
                                         nullptr, 0)
-                       : AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'b'), data.bytes(), size);
+                       : AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'b'), bytes.bytes(), size);
     };
-    ASSERT_EQ(records
-                  ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), first.bytes(), 16, 0, 0, nullptr, 0)
-                  : AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'b'), first.bytes(), 16),
-              AVI_WRITE_OK);
-    const std::uint32_t perWrite = records ? 2 : 1; // index entries
-    const std::int32_t chunkBytes = (records ? 12 : 0) + 8 + 1000;
+    ASSERT_EQ(write(first, 16), AVI_WRITE_OK);
+    const std::int64_t overhead = (records ? 12 : 0) + 8; // a record's list, the chunk header
+    const std::uint32_t perWrite = records ? 2 : 1;       // index entries
 
-    // Close to the limit: room for a few chunks and the index.
-    const std::int32_t start = static_cast<std::int32_t>(kLimit - 1 - 5 * chunkBytes - 4096);
-    ASSERT_EQ(mmioSeek(file->hmmioFile, start, MMIO_SEEK_SET), start);
-    int written = 0;
-    for (;;) {
-        const std::int32_t before = Position(file);
-        const std::int32_t r = write(1000);
-        if (r != AVI_WRITE_OK) {
-            EXPECT_EQ(r, AVI_WRITE_FAILED);
-            EXPECT_EQ(Position(file), before) << "a refused write moved the position";
-            break;
-        }
-        ++written;
-        ASSERT_LT(written, 100);
+    // Close to the limit. What closing the first form adds: its standard
+    // index (24 bytes and 8 a chunk, behind an 8-byte header) and idx1 (8
+    // bytes and 16 an entry).
+    const std::int64_t start = kFirstFormLimit - 5 * (overhead + 4000) - 4096;
+    ASSERT_EQ(mmioSeek(file->hmmioFile, static_cast<std::int32_t>(start), MMIO_SEEK_SET), start);
+    std::uint32_t chunks = 1;
+    const auto closing = [&](std::uint32_t moreChunks) {
+        const std::int64_t n = chunks + moreChunks;
+        return 8 + 24 + 8 * n + 8 + 16 * (std::int64_t{file->dwIndexCount} + perWrite * moreChunks);
+    };
+    while (Position(file) + overhead + 4000 + closing(1) <= kFirstFormLimit) {
+        ASSERT_EQ(write(data, 4000), AVI_WRITE_OK);
+        ++chunks;
     }
-    EXPECT_GE(written, 4);
-    // The last bytes: a chunk that fills the room exactly (even, as chunks
-    // are), after which not even an empty chunk fits.
-    const std::int64_t index = 8 + 16 * (std::int64_t{file->dwIndexCount} + perWrite);
-    const std::int64_t room = kLimit - Position(file) - index - (records ? 12 : 0) - 8;
-    ASSERT_GT(room, 0);
-    ASSERT_LT(room, 1000 + chunkBytes);
-    const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(room & ~1, 1000));
-    if (last < 1000) {
-        EXPECT_EQ(write(last + 1 < room ? last + 2 : last + 1), AVI_WRITE_FAILED);
-        EXPECT_EQ(write(last), AVI_WRITE_OK);
-        ++written;
-    }
-    EXPECT_EQ(write(0), AVI_WRITE_FAILED); // an empty chunk or record takes room too
-    EXPECT_EQ(write(1), AVI_WRITE_FAILED);
-    AVICLOSE(file);
+    const std::int64_t room = kFirstFormLimit - Position(file) - closing(1) - overhead;
+    ASSERT_GE(room, 0);
+    ASSERT_LT(room, 4000);
+    ASSERT_EQ(room % 2, 0); // every chunk, and so every size here, is even
+    const std::int64_t end = Position(file) + overhead + room;
+    ASSERT_EQ(write(data, static_cast<std::int32_t>(room)), AVI_WRITE_OK);
+    ++chunks;
+    EXPECT_EQ(Position(file), end) << "the last chunk of the first form";
+    ASSERT_EQ(write(data, 0), AVI_WRITE_OK);
+    EXPECT_EQ(Position(file), kFirstFormLimit + 12 + 12 + (records ? 12 : 8))
+        << "an empty chunk (records: an empty record) behind a later form's headers";
+    EXPECT_EQ(AVICLOSE(file), 0);
 
-    // The file ends within the limit, its sizes settled, and it reads.
-    struct stat status {};
-    ASSERT_EQ(::stat(path_.c_str(), &status), 0);
-    EXPECT_LE(status.st_size, kLimit);
-    EXPECT_GT(status.st_size, kLimit - 2 * chunkBytes);
+    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::int64_t{U32At(f, 4)} + 8, kFirstFormLimit) << "the first form's end";
+    EXPECT_EQ(U32At(f, kFirstFormLimit), MakeFourCC("RIFF"));
+    EXPECT_EQ(U32At(f, kFirstFormLimit + 8), MakeFourCC("AVIX"));
+    std::fclose(f);
+
     MainAVIHeader header{};
     AVIFILEREC* reader = AVIOPEN(path_.c_str(), MMIO_READ, &header, sizeof header);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->ckRiff.cksize, static_cast<std::uint32_t>(status.st_size - 8));
-    std::int32_t length = 0;
-    unsigned char buffer[1000];
-    ASSERT_EQ(AVIGETCHUNK(reader, 0, 0, buffer, 16), AVI_READ_OK);
-    EXPECT_EQ(std::memcmp(buffer, first.bytes(), 16), 0);
-    for (int n = 1; n <= written; ++n) {
-        ASSERT_EQ(AVIGETCHUNKINFO(reader, 0, n, &length, nullptr, nullptr), AVI_READ_OK) << n;
-        ASSERT_EQ(AVIGETCHUNK(reader, 0, n, buffer, length), AVI_READ_OK) << n;
-        EXPECT_EQ(std::memcmp(buffer, data.bytes(), static_cast<std::size_t>(length)), 0) << n;
+    std::vector<unsigned char> buffer(4000);
+    ASSERT_EQ(AVIGETCHUNK(reader, 0, 0, buffer.data(), 16), AVI_READ_OK);
+    EXPECT_EQ(std::memcmp(buffer.data(), first.bytes(), 16), 0);
+    for (std::uint32_t n = 1; n < chunks; ++n) {
+        std::int32_t length = 0;
+        ASSERT_EQ(
+            AVIGETCHUNKINFO(reader, 0, static_cast<std::int32_t>(n), &length, nullptr, nullptr),
+            AVI_READ_OK)
+            << n;
+        ASSERT_EQ(length, n + 1 < chunks ? 4000 : room) << n;
+        ASSERT_EQ(AVIGETCHUNK(reader, 0, static_cast<std::int32_t>(n), buffer.data(), length),
+                  AVI_READ_OK)
+            << n;
+        EXPECT_EQ(std::memcmp(buffer.data(), data.bytes(), static_cast<std::size_t>(length)), 0)
+            << n;
     }
-    EXPECT_EQ(AVIGETCHUNKINFO(reader, 0, written + 1, &length, nullptr, nullptr), AVI_READ_SHORT);
+    // The empty chunk in the later form (an empty record holds none).
+    std::int32_t length = -1;
+    const auto last = static_cast<std::int32_t>(chunks);
+    EXPECT_EQ(AVIGETCHUNKINFO(reader, 0, last, &length, nullptr, nullptr),
+              records ? AVI_READ_SHORT : AVI_READ_OK);
+    if (!records) {
+        EXPECT_EQ(length, 0);
+        EXPECT_EQ(AVIGETCHUNK(reader, 0, last, buffer.data(), 0), AVI_READ_OK);
+    }
+    EXPECT_EQ(AVIGETCHUNKINFO(reader, 0, last + 1, nullptr, nullptr, nullptr), AVI_READ_SHORT);
     AVICLOSE(reader);
     (void)std::remove(path_.c_str());
 }
@@ -127,17 +144,17 @@ INSTANTIATE_TEST_SUITE_P(Chunks, SizeLimit, ::testing::Values(false, true),
                              return std::string(info.param ? "Records" : "PlainChunks");
                          });
 
-// A chunk larger than what any file can hold is refused before anything is
+// A chunk larger than any form can hold is refused before anything is
 // written, whatever the position.
 class SizeLimitSmall : public WrittenFileTest {};
 
-TEST_F(SizeLimitSmall, ChunkLargerThanAnyFileIsRefused) {
+TEST_F(SizeLimitSmall, ChunkLargerThanAnyFormIsRefused) {
     AVIFILEREC* file = Create();
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(AddStream(file, "vids", 40), 1);
     const Bytes data = Pattern(16);
     ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'b'), data.bytes(), 16), AVI_WRITE_OK);
-    const std::int32_t before = Position(file);
+    const std::int64_t before = Position(file);
     // The data pointer is never read: the size alone is refused.
     EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'b'), data.bytes(), 0x7FFFFFF0),
               AVI_WRITE_FAILED);

@@ -50,4 +50,9 @@ constexpr void PutLE32(std::uint8_t* p, std::uint32_t value) noexcept {
     p[3] = static_cast<std::uint8_t>(value >> 24);
 }
 
+constexpr void PutLE64(std::uint8_t* p, std::uint64_t value) noexcept {
+    PutLE32(p, static_cast<std::uint32_t>(value));
+    PutLE32(p + 4, static_cast<std::uint32_t>(value >> 32));
+}
+
 } // namespace zebavi

@@ -20,4 +20,11 @@ namespace zebavi {
            mmioWrite(hmmio, data, size) == size && mmioAscend(hmmio, chunk, 0) == 0;
 }
 
+// The same at any position, with a 64-bit chunk record.
+[[nodiscard]] inline bool RiffWriteChunk64(HMMIO hmmio, MMCKINFO64* chunk, const void* data,
+                                           std::int32_t size) noexcept {
+    return size >= 0 && mmioCreateChunk64(hmmio, chunk, 0) == 0 &&
+           mmioWrite64(hmmio, data, size) == size && mmioAscendCreated64(hmmio, chunk) == 0;
+}
+
 } // namespace zebavi

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/os/file.h"
 
@@ -102,7 +103,29 @@ struct MmioFile {
     Side sides[2];
     std::size_t sideUsed = 0; // the one used last
 
+    // Writing a file that must open at every moment (mmioKeepSizeCurrent):
+    // [0, durable) has reached the file; the writer says where its last
+    // whole chunk ends; the size fields kept current claim the end of the
+    // last whole chunk that has reached the file, in a write after its data.
+    struct LiveSize {
+        std::int64_t field = -1; // offset of the 32-bit size field; -1 when none
+        std::int64_t data = 0;   // where the data it sizes begins
+    };
+    std::int64_t durable = 0;
+    std::int64_t completeEnd = 0;
+    std::int64_t claimed = 0;
+    LiveSize live[kLiveSizes];
+    // A copy of what is written below keptLimit (mmioKeepCopy).
+    std::vector<unsigned char> kept;
+    std::size_t keptLimit = 0;
+
     bool Flush() noexcept;
+    // [at, at + count) reached the file.
+    void Reached(std::int64_t at, std::size_t count) noexcept;
+    // The live size fields brought up to what the file holds.
+    void UpdateLiveSizes() noexcept;
+    void PatchField(std::int64_t at, std::uint32_t value) noexcept;
+    void Keep(const unsigned char* in, std::size_t count) noexcept;
     bool EnsureWindow() noexcept;
     void DropSides() noexcept { sides[0].length = sides[1].length = 0; }
     std::int32_t Read(unsigned char* out, std::int32_t count) noexcept;
@@ -127,15 +150,18 @@ struct MmioFile {
     // bytes read, of `out` only.
     std::int64_t ReadAroundWindow(unsigned char* header, unsigned char* out, std::size_t count,
                                   bool follow, std::int64_t at) noexcept;
-    std::int32_t Write(const unsigned char* in, std::int32_t count) noexcept;
-    bool ExtendTo(std::int64_t end) noexcept;
+    // Writes at the position, which with the bytes may reach `limit` (kLimit
+    // for the 32-bit calls).
+    std::int32_t Write(const unsigned char* in, std::int32_t count,
+                       std::int64_t limit = kLimit) noexcept;
+    bool ExtendTo(std::int64_t end, std::int64_t limit) noexcept;
     bool ReadAll(void* out, std::size_t count) noexcept {
         return Read(static_cast<unsigned char*>(out), static_cast<std::int32_t>(count)) ==
                static_cast<std::int32_t>(count);
     }
-    bool WriteAll(const void* in, std::size_t count) noexcept {
-        return Write(static_cast<const unsigned char*>(in), static_cast<std::int32_t>(count)) ==
-               static_cast<std::int32_t>(count);
+    bool WriteAll(const void* in, std::size_t count, std::int64_t limit = kLimit) noexcept {
+        return Write(static_cast<const unsigned char*>(in), static_cast<std::int32_t>(count),
+                     limit) == static_cast<std::int32_t>(count);
     }
 };
 
@@ -153,9 +179,13 @@ bool PwriteFull(MmioFile& f, const unsigned char* in, std::size_t count, std::in
 
 bool MmioFile::Flush() noexcept {
     if (dirtyEnd > dirtyBegin) {
-        const bool ok = PwriteFull(*this, window.get() + dirtyBegin, dirtyEnd - dirtyBegin,
-                                   windowStart + static_cast<std::int64_t>(dirtyBegin));
-        if (!ok) failed = true;
+        const std::int64_t at = windowStart + static_cast<std::int64_t>(dirtyBegin);
+        const std::size_t count = dirtyEnd - dirtyBegin;
+        dirtyBegin = dirtyEnd = 0;
+        if (PwriteFull(*this, window.get() + (at - windowStart), count, at))
+            Reached(at, count);
+        else
+            failed = true;
     }
     dirtyBegin = dirtyEnd = 0;
     return !failed;
@@ -395,11 +425,13 @@ std::size_t MmioFile::ScanChunks(std::int64_t end, ChunkHeader* out, std::size_t
     return found;
 }
 
-std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexcept {
+std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count,
+                             std::int64_t limit) noexcept {
     if (!canWrite || failed || count < 0) return -1;
-    if (position + count > kLimit) return -1;
+    if (position + count > limit) return -1;
     if (count == 0) return 0; // the buffer may be null
     DropSides();
+    if (position < static_cast<std::int64_t>(keptLimit)) Keep(in, static_cast<std::size_t>(count));
     const auto size = static_cast<std::size_t>(count);
     const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
     const bool fits = window && position >= windowStart && position <= windowEnd &&
@@ -438,6 +470,7 @@ std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexce
             failed = true;
             return -1;
         }
+        Reached(position, size);
     } else {
         if (!Flush()) return -1;
         if (size >= kWindowSize || !EnsureWindow()) {
@@ -448,6 +481,7 @@ std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexce
                 failed = true;
                 return -1;
             }
+            Reached(position, size);
         } else {
             windowStart = position;
             windowLength = size;
@@ -461,19 +495,84 @@ std::int32_t MmioFile::Write(const unsigned char* in, std::int32_t count) noexce
     return count;
 }
 
-bool MmioFile::ExtendTo(std::int64_t end) noexcept {
+bool MmioFile::ExtendTo(std::int64_t end, std::int64_t limit) noexcept {
     static const unsigned char zeros[4096] = {};
     const std::int64_t here = position;
     position = fileSize;
     while (position < end) {
         const auto piece = static_cast<std::int32_t>(std::min<std::int64_t>(end - position, 4096));
-        if (Write(zeros, piece) != piece) {
+        if (Write(zeros, piece, limit) != piece) {
             position = here;
             return false;
         }
     }
     position = here;
     return true;
+}
+
+// The window goes out in file order and before anything is written past it,
+// so what lies before a write that reached the file is there too (bytes a
+// seek skipped read as zeros).
+void MmioFile::Reached(std::int64_t at, std::size_t count) noexcept {
+    durable = std::max(durable, at + static_cast<std::int64_t>(count));
+    UpdateLiveSizes();
+}
+
+void MmioFile::UpdateLiveSizes() noexcept {
+    // A chunk that ends past what the file holds is claimed once it is all
+    // there. The window goes out while the next chunk is being written, so
+    // every chunk that ended before has then reached the file.
+    if (completeEnd > durable) return;
+    const std::int64_t claim = completeEnd;
+    if (claim <= claimed) return;
+    claimed = claim;
+    for (const LiveSize& size : live)
+        if (size.field >= 0 && claim >= size.data)
+            PatchField(size.field, static_cast<std::uint32_t>(claim - size.data));
+}
+
+// A size field behind the writing: into the window where it lies there (so
+// that a later flush of the window carries it), and straight to the file
+// where the file already has its bytes, in a write of its own after the data
+// it sizes, so that the file never claims what it does not hold.
+void MmioFile::PatchField(std::int64_t at, std::uint32_t value) noexcept {
+    unsigned char field[4];
+    PutLE32(field, value);
+    const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(windowLength);
+    if (window && at < windowEnd && at + 4 > windowStart) {
+        const std::int64_t from = std::max(at, windowStart), to = std::min(at + 4, windowEnd);
+        const auto offset = static_cast<std::size_t>(from - windowStart);
+        const auto length = static_cast<std::size_t>(to - from);
+        std::memcpy(window.get() + offset, field + (from - at), length);
+        if (dirtyEnd == dirtyBegin) {
+            dirtyBegin = offset;
+            dirtyEnd = offset + length;
+        } else {
+            dirtyBegin = std::min(dirtyBegin, offset);
+            dirtyEnd = std::max(dirtyEnd, offset + length);
+        }
+    }
+    if (at + 4 <= durable && !PwriteFull(*this, field, 4, at)) failed = true;
+    if (at < static_cast<std::int64_t>(keptLimit)) {
+        const std::int64_t here = position;
+        position = at;
+        Keep(field, 4);
+        position = here;
+    }
+}
+
+void MmioFile::Keep(const unsigned char* in, std::size_t count) noexcept {
+    const auto at = static_cast<std::size_t>(position);
+    const std::size_t end = std::min(keptLimit, at + count);
+    if (end <= at) return;
+    try {
+        if (kept.size() < end) kept.resize(end);
+    } catch (const std::bad_alloc&) {
+        keptLimit = 0; // no copy rather than a wrong one
+        kept.clear();
+        return;
+    }
+    std::memcpy(kept.data() + at, in, end - at);
 }
 
 HMMIO mmioOpen(const char* name, void* info, std::uint32_t flags) noexcept {
@@ -507,6 +606,7 @@ HMMIO mmioOpen(const char* name, void* info, std::uint32_t flags) noexcept {
     file->canRead = access != os::Access::kWrite;
     file->canWrite = access != os::Access::kRead;
     file->fileSize = static_cast<std::int64_t>(size);
+    file->durable = file->fileSize;
     g_openHandles.fetch_add(1, std::memory_order_relaxed);
     return file;
 }
@@ -742,7 +842,7 @@ unsigned mmioAscend(HMMIO file, MMCKINFO* ck, unsigned /*flags*/) noexcept {
         if (size < 0 || size > 0xFFFFFFFFll) return MMIOERR_CANNOTWRITE;
         const std::int64_t end = file->position;
         // Bytes skipped by a seek past the end become zeros in the file.
-        if (!file->ExtendTo(end)) return MMIOERR_CANNOTEXPAND;
+        if (!file->ExtendTo(end, kLimit)) return MMIOERR_CANNOTEXPAND;
         if (static_cast<std::uint32_t>(size) != ck->cksize) {
             unsigned char field[4];
             PutLE32(field, static_cast<std::uint32_t>(size));
@@ -789,6 +889,93 @@ unsigned mmioCreateChunk(HMMIO file, MMCKINFO* ck, unsigned flags) noexcept {
     ck->dwDataOffset = static_cast<std::uint32_t>(start + 8);
     ck->dwFlags = MMIO_DIRTY;
     return 0;
+}
+
+std::int32_t mmioWrite64(HMMIO file, const void* buffer, std::int32_t count) noexcept {
+    if (file == nullptr) return -1;
+    if (count > 0 && buffer == nullptr) return -1;
+    return file->Write(static_cast<const unsigned char*>(buffer), count, kReadLimit);
+}
+
+unsigned mmioCreateChunk64(HMMIO file, MMCKINFO64* ck, unsigned flags) noexcept {
+    if (file == nullptr || ck == nullptr) return MMIOERR_CANNOTWRITE;
+    unsigned char header[12];
+    std::size_t length = 8;
+    if (flags & MMIO_CREATERIFF)
+        ck->ckid = FOURCC_RIFF;
+    else if (flags & MMIO_CREATELIST)
+        ck->ckid = FOURCC_LIST;
+    PutLE32(header, ck->ckid);
+    PutLE32(header + 4, ck->cksize);
+    if (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) {
+        PutLE32(header + 8, ck->fccType);
+        length = 12;
+    }
+    const std::int64_t start = file->position;
+    if (!file->WriteAll(header, length, kReadLimit)) {
+        file->position = start;
+        return MMIOERR_CANNOTWRITE;
+    }
+    ck->qwDataOffset = static_cast<std::uint64_t>(start) + 8;
+    ck->dwFlags = MMIO_DIRTY;
+    return 0;
+}
+
+unsigned mmioAscendCreated64(HMMIO file, MMCKINFO64* ck) noexcept {
+    if (file == nullptr || ck == nullptr || !(ck->dwFlags & MMIO_DIRTY) ||
+        ck->qwDataOffset > static_cast<std::uint64_t>(kReadLimit))
+        return MMIOERR_CANNOTSEEK;
+    const std::int64_t dataOffset = static_cast<std::int64_t>(ck->qwDataOffset);
+    const std::int64_t size = file->position - dataOffset;
+    if (size < 0 || size > 0xFFFFFFFFll) return MMIOERR_CANNOTWRITE;
+    const std::int64_t end = file->position;
+    if (!file->ExtendTo(end, kReadLimit)) return MMIOERR_CANNOTEXPAND;
+    if (static_cast<std::uint32_t>(size) != ck->cksize) {
+        unsigned char field[4];
+        PutLE32(field, static_cast<std::uint32_t>(size));
+        file->position = dataOffset - 4;
+        const bool ok = file->WriteAll(field, 4, kReadLimit);
+        file->position = end;
+        if (!ok) return MMIOERR_CANNOTWRITE;
+        ck->cksize = static_cast<std::uint32_t>(size);
+    }
+    if (size & 1) {
+        const unsigned char zero = 0;
+        if (!file->WriteAll(&zero, 1, kReadLimit)) return MMIOERR_CANNOTWRITE;
+    }
+    return 0;
+}
+
+bool mmioFlush(HMMIO file) noexcept {
+    return file != nullptr && file->Flush();
+}
+
+void mmioKeepSizeCurrent(HMMIO file, std::size_t slot, std::int64_t fieldOffset,
+                         std::int64_t dataOffset) noexcept {
+    if (file == nullptr || slot >= kLiveSizes) return;
+    file->live[slot] = {fieldOffset, dataOffset};
+    file->claimed = 0; // the new field is set at the next chance
+}
+
+void mmioSetCompleteEnd(HMMIO file, std::int64_t end) noexcept {
+    if (file == nullptr) return;
+    file->completeEnd = end;
+    file->UpdateLiveSizes();
+}
+
+void mmioKeepCopy(HMMIO file, std::size_t limit) noexcept {
+    if (file == nullptr) return;
+    file->keptLimit = limit;
+    if (file->kept.size() > limit) file->kept.resize(limit);
+}
+
+const unsigned char* mmioKeptCopy(HMMIO file, std::size_t* size) noexcept {
+    if (file == nullptr || file->keptLimit == 0) {
+        if (size != nullptr) *size = 0;
+        return nullptr;
+    }
+    if (size != nullptr) *size = file->kept.size();
+    return file->kept.data();
 }
 
 std::uint64_t mmioSystemCallCount(HMMIO file) noexcept {

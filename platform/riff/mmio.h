@@ -9,12 +9,13 @@
 //   8       4     fccType   RIFF and LIST only: the form or list type
 //   8|12    ...   data; one zero fill byte follows data of odd size
 //
-// Writing and the 32-bit calls (mmioSeek, mmioDescend, mmioAscend,
-// mmioCreateChunk, MMCKINFO) keep positions signed 32-bit: a file written
-// here ends at 2^31 - 1 bytes at the most, and a seek, write or descent past
-// that fails. Reading goes on past it: mmioRead reads at any position, and
-// the 64-bit calls (mmioSeek64, mmioDescend64, mmioAscend64 with MMCKINFO64)
-// reach chunks anywhere in a file of any size. A handle is used by one thread
+// The 32-bit calls (mmioSeek, mmioWrite, mmioDescend, mmioAscend,
+// mmioCreateChunk, MMCKINFO) keep positions signed 32-bit: a seek, write or
+// descent past 2^31 - 1 fails. Reading goes on past it: mmioRead reads at
+// any position, and the 64-bit calls (mmioSeek64, mmioDescend64,
+// mmioAscend64 with MMCKINFO64) reach chunks anywhere in a file of any size;
+// so does writing with mmioWrite64, mmioCreateChunk64 and
+// mmioAscendCreated64. A handle is used by one thread
 // at a time; separate handles may be used on separate threads.
 #pragma once
 
@@ -45,6 +46,7 @@ struct MMCKINFO64 {
     std::uint32_t cksize = 0;
     FOURCC fccType = 0;
     std::uint64_t qwDataOffset = 0;
+    std::uint32_t dwFlags = 0; // MMIO_DIRTY for a chunk made by mmioCreateChunk64
 };
 
 // The 32-bit record of a chunk in the 64-bit one.
@@ -190,5 +192,41 @@ struct ChunkHeader {
 // MMIO_CREATERIFF / MMIO_CREATELIST, followed by fccType) and the declared
 // cksize. Sets dwDataOffset and MMIO_DIRTY; leaves the position at the data.
 [[nodiscard]] unsigned mmioCreateChunk(HMMIO file, MMCKINFO* ck, unsigned flags) noexcept;
+
+// --- Writing at any position, and a written file that opens at every moment.
+
+// mmioWrite without the 32-bit limit on the position.
+[[nodiscard]] std::int32_t mmioWrite64(HMMIO file, const void* buffer, std::int32_t count) noexcept;
+
+// mmioCreateChunk and the ascent of a chunk it made (the size settled from
+// the position, a fill byte after odd data), at any position.
+[[nodiscard]] unsigned mmioCreateChunk64(HMMIO file, MMCKINFO64* ck, unsigned flags) noexcept;
+[[nodiscard]] unsigned mmioAscendCreated64(HMMIO file, MMCKINFO64* ck) noexcept;
+
+// Writes what the buffer window holds to the file. False on an error, which
+// is sticky as every write error is.
+[[nodiscard]] bool mmioFlush(HMMIO file) noexcept;
+
+// Size fields kept current on disk as the file is written, so that a writer
+// that stops at any moment leaves sound chunk sizes: the field at
+// `fieldOffset` (a form's or a list's size) is set to the end of the last
+// whole chunk (mmioSetCompleteEnd) that has reached the file, less
+// `dataOffset`, in a write of its own after that chunk's data. It is set
+// each time the window goes out (two small positioned writes per window)
+// and when a chunk ends within what the file already holds (a chunk written
+// straight to the file). Writing must go on from the end of the last whole
+// chunk, as a movie list's does.
+// Slots 0 to kLiveSizes - 1; a field set to -1 stops keeping one.
+inline constexpr std::size_t kLiveSizes = 2;
+void mmioKeepSizeCurrent(HMMIO file, std::size_t slot, std::int64_t fieldOffset,
+                         std::int64_t dataOffset) noexcept;
+void mmioSetCompleteEnd(HMMIO file, std::int64_t end) noexcept;
+
+// Keeps a copy of every byte written below `limit` from now on (for a
+// header that is written again later on a file opened for writing only); a
+// lower limit drops what lies past it. mmioKeptCopy gives it, null when
+// nothing is kept; *size receives how many bytes the copy holds.
+void mmioKeepCopy(HMMIO file, std::size_t limit) noexcept;
+[[nodiscard]] const unsigned char* mmioKeptCopy(HMMIO file, std::size_t* size) noexcept;
 
 } // namespace zebavi
