@@ -5,14 +5,11 @@
 // indexes that the super indexes name, and a writer that is killed at any
 // point leaves a file that opens without repair and gives every whole chunk
 // that reached the disk, as does a reader that opens the file while it is
-// being written.
+// being written. A writer that is killed: killed_writer_test.cpp.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <zebavi40.h>
 
@@ -32,31 +29,6 @@ namespace {
 
 constexpr std::uint64_t kFirstLimit = 64 * 1024;
 constexpr std::uint64_t kLaterLimit = 48 * 1024;
-
-using Chunks = std::vector<ChunkRead>;
-
-// What each stream should read as: frames in stream 0, sounds after.
-std::vector<Chunks> Expected(const MovieSpec& spec, int frames) {
-    std::vector<Chunks> streams(static_cast<std::size_t>(1 + spec.audioStreams));
-    std::vector<std::uint8_t> data;
-    for (int i = 0; i < frames; ++i) {
-        FrameData(spec, i, &data);
-        streams[0].push_back({"00db", data});
-        for (int a = 0; a < spec.audioStreams; ++a) {
-            SoundData(spec, a, i, &data);
-            streams[static_cast<std::size_t>(1 + a)].push_back(
-                {"0" + std::to_string(1 + a) + "wb", data});
-        }
-    }
-    return streams;
-}
-
-std::vector<Chunks> ReadAll(AVIFILEREC* file, int streams) {
-    std::vector<Chunks> out;
-    for (int s = 0; s < streams; ++s)
-        out.push_back(ReadStream(file, static_cast<std::uint16_t>(s)));
-    return out;
-}
 
 // The top-level chunks of the file: ids and offsets.
 std::vector<std::pair<std::string, std::uint64_t>> TopLevel(const Bytes& b) {
@@ -140,8 +112,8 @@ TEST_P(LaterForms, EveryChunkReadsBackFromTheIndexes) {
     AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READ, &header, sizeof header);
     ASSERT_NE(file, nullptr);
     std::vector<std::uint32_t> flags;
-    EXPECT_EQ(ReadStream(file, 0, &flags), Expected(spec, spec.frames)[0]);
-    EXPECT_EQ(ReadStream(file, 1), Expected(spec, spec.frames)[1]);
+    EXPECT_EQ(ReadStream(file, 0, &flags), MovieChunks(spec, spec.frames)[0]);
+    EXPECT_EQ(ReadStream(file, 1), MovieChunks(spec, spec.frames)[1]);
     for (const std::uint32_t f : flags)
         ASSERT_EQ(f, 0u) << "the library sets no key-frame flag, in idx1 or a standard index";
     // From the indexes: no entry for a standard index, which a walk of the
@@ -162,7 +134,7 @@ TEST_P(LaterForms, PeersReadEveryPacket) {
     bool ok = false;
     ASSERT_EQ(WriteMovie(path_, spec, -1, true, &ok), nullptr);
     ASSERT_TRUE(ok);
-    const std::vector<Chunks> expected = Expected(spec, spec.frames);
+    const std::vector<ChunkList> expected = MovieChunks(spec, spec.frames);
     if (HaveTool("ffmpeg")) {
         const std::string out =
             RunCommand("ffmpeg -v error -i " + Quote(path_) + " -map 0 -c copy -f framemd5 - 2>&1");
@@ -212,60 +184,6 @@ TEST_P(LaterForms, PeersReadEveryPacket) {
     }
 }
 
-// A writer killed after a chosen number of writes, in the first form and in
-// later ones (raise(SIGKILL): nothing of the library's runs after it): the
-// file opens without repair and gives exactly the whole chunks (records)
-// that reached the disk, byte for byte; ffprobe counts the same frames.
-TEST_P(LaterForms, AKilledWriterLeavesAFileThatOpens) {
-    const MovieSpec spec = Spec();
-    for (const int writes : {1, 30, 70, 200, 590}) {
-        const pid_t child = fork();
-        if (child == 0) {
-            bool ok = false;
-            (void)WriteMovie(path_, spec, writes, false, &ok);
-            std::raise(SIGKILL);
-            _exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << writes;
-        const Bytes left = ReadFile(path_);
-        MainAVIHeader header{};
-        AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READ, &header, sizeof header);
-        ASSERT_NE(file, nullptr) << "killed after " << writes << " writes, " << left.size()
-                                 << " bytes on disk";
-        const std::vector<Chunks> read = ReadAll(file, 2);
-        AVICLOSE(file);
-        // Every chunk read is the one written there, in order; all but what
-        // the last 256 KiB buffer held reached the disk, and a chunk or
-        // record being written.
-        const std::vector<Chunks> all = Expected(spec, spec.frames);
-        std::size_t readBytes = 0, writtenBytes = 0;
-        for (std::size_t s = 0; s < 2; ++s) {
-            ASSERT_LE(read[s].size(), all[s].size());
-            for (std::size_t n = 0; n < read[s].size(); ++n) {
-                ASSERT_EQ(read[s][n], all[s][n]) << "stream " << s << ", chunk " << n;
-                readBytes += read[s][n].data.size();
-            }
-        }
-        const std::size_t frameBytes = all[0][0].data.size();
-        const auto soundBytes = static_cast<std::size_t>(spec.soundBytes);
-        for (int w = 0; w < std::min(writes, MovieWrites(spec)); ++w)
-            writtenBytes += spec.records ? frameBytes + soundBytes
-                            : w % 2 == 0 ? frameBytes
-                                         : soundBytes;
-        EXPECT_LE(writtenBytes - readBytes, std::size_t{256 * 1024} + frameBytes + soundBytes)
-            << "killed after " << writes << " writes, " << left.size() << " bytes on disk";
-        if (HaveTool("ffprobe") && !read[0].empty()) {
-            const std::vector<Probed> probed =
-                Probe(path_, "stream=nb_read_frames", "-select_streams v:0 -count_frames");
-            ASSERT_EQ(probed.size(), 1u);
-            EXPECT_EQ(probed[0].at("nb_read_frames"), std::to_string(read[0].size()))
-                << "killed after " << writes << " writes";
-        }
-    }
-}
-
 // A second handle opened for reading while the file is written sees every
 // chunk that has reached the disk so far, and nothing that has not.
 TEST_P(LaterForms, AReaderSeesEveryChunkOnDiskWhileTheFileIsWritten) {
@@ -274,7 +192,7 @@ TEST_P(LaterForms, AReaderSeesEveryChunkOnDiskWhileTheFileIsWritten) {
     AVIFILEREC* writer = WriteMovie(path_, spec, 0, false, &ok);
     ASSERT_NE(writer, nullptr);
     ASSERT_TRUE(ok);
-    const std::vector<Chunks> all = Expected(spec, spec.frames);
+    const std::vector<ChunkList> all = MovieChunks(spec, spec.frames);
     std::vector<std::uint8_t> frame, sound;
     std::size_t seenBefore = 0;
     for (int i = 0; i < spec.frames; i += 1) {
@@ -311,7 +229,7 @@ TEST_P(LaterForms, AReaderSeesEveryChunkOnDiskWhileTheFileIsWritten) {
         MainAVIHeader header{};
         AVIFILEREC* reader = AVIOPEN(path_.c_str(), MMIO_READ, &header, sizeof header);
         ASSERT_NE(reader, nullptr) << "frame " << i;
-        const std::vector<Chunks> read = ReadAll(reader, 2);
+        const std::vector<ChunkList> read = ReadStreams(reader, 2);
         AVICLOSE(reader);
         for (std::size_t s = 0; s < 2; ++s) {
             ASSERT_EQ(read[s].size(), expected[s]) << "frame " << i << ", stream " << s;
@@ -350,7 +268,7 @@ TEST_F(SmallForms, SuperIndexesThatDoNotFitAreLeftOut) {
     MainAVIHeader header{};
     AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READ, &header, sizeof header);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(ReadAll(file, 10), Expected(spec, spec.frames));
+    EXPECT_EQ(ReadStreams(file, 10), MovieChunks(spec, spec.frames));
     AVICLOSE(file);
     if (HaveTool("ffprobe")) {
         const std::vector<Probed> probed = Probe(path_, "stream=nb_read_packets", "-count_packets");

@@ -30,4 +30,11 @@ std::vector<ChunkRead> ReadStream(AVIFILEREC* file, std::uint16_t stream,
     return chunks;
 }
 
+std::vector<ChunkList> ReadStreams(AVIFILEREC* file, int count) {
+    std::vector<ChunkList> out;
+    for (int s = 0; s < count; ++s)
+        out.push_back(ReadStream(file, static_cast<std::uint16_t>(s)));
+    return out;
+}
+
 } // namespace zebavi::test

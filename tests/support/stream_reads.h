@@ -27,4 +27,8 @@ std::string KindText(std::uint16_t kind);
 std::vector<ChunkRead> ReadStream(AVIFILEREC* file, std::uint16_t stream,
                                   std::vector<std::uint32_t>* flags = nullptr);
 
+using ChunkList = std::vector<ChunkRead>;
+// Streams 0 to count - 1.
+std::vector<ChunkList> ReadStreams(AVIFILEREC* file, int count);
+
 } // namespace zebavi::test

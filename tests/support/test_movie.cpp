@@ -34,6 +34,21 @@ void SoundData(const MovieSpec& spec, int audio, int i, std::vector<std::uint8_t
         (*out)[k] = static_cast<std::uint8_t>(i * 3 + audio * 50 + k);
 }
 
+std::vector<ChunkList> MovieChunks(const MovieSpec& spec, int frames) {
+    std::vector<ChunkList> streams(static_cast<std::size_t>(1 + spec.audioStreams));
+    std::vector<std::uint8_t> data;
+    for (int i = 0; i < frames; ++i) {
+        FrameData(spec, i, &data);
+        streams[0].push_back({"00db", data});
+        for (int a = 0; a < spec.audioStreams; ++a) {
+            SoundData(spec, a, i, &data);
+            streams[static_cast<std::size_t>(1 + a)].push_back(
+                {"0" + std::to_string(1 + a) + "wb", data});
+        }
+    }
+    return streams;
+}
+
 int MovieWrites(const MovieSpec& spec) {
     const int perFrame =
         spec.records && spec.audioStreams > 0 ? spec.audioStreams : 1 + spec.audioStreams;

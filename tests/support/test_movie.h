@@ -11,6 +11,8 @@
 
 #include <zebavi40.h>
 
+#include "support/stream_reads.h"
+
 namespace zebavi::test {
 
 struct MovieSpec {
@@ -39,5 +41,9 @@ AVIFILEREC* WriteMovie(const std::string& path, const MovieSpec& spec, int write
 
 // The data writes the whole movie takes.
 int MovieWrites(const MovieSpec& spec);
+
+// What each stream of the movie's first `frames` frames reads as: frames
+// in stream 0, each audio stream's sounds after.
+std::vector<ChunkList> MovieChunks(const MovieSpec& spec, int frames);
 
 } // namespace zebavi::test
