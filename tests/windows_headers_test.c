@@ -4,19 +4,22 @@
  * The names they share are defined once with the same values, the library's
  * functions take them, and <vfw.h>'s own interface stays usable. Compiled as
  * C and as C++, with every warning an error (tests/CMakeLists.txt). */
+/* The order of these includes is what is tested. */
+/* clang-format off */
 #if ZEBAVI_ORDER == 1
-#include <vfw.h>
 #include <windows.h>
+#include <vfw.h>
 #include <zebavi40.h>
 #elif ZEBAVI_ORDER == 2
-#include <vfw.h>
-#include <windows.h>
 #include <zebavi40.h>
+#include <windows.h>
+#include <vfw.h>
 #else
-#include <vfw.h>
 #include <windows.h>
 #include <zebavi40.h>
+#include <vfw.h>
 #endif
+/* clang-format on */
 
 #include <string.h>
 
