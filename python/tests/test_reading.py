@@ -151,6 +151,22 @@ def test_the_library_beside_the_module_is_found(tmp_path):
     assert found == str(package / "libzebavi40.so.0")
 
 
+def test_the_library_on_the_loaders_path_is_found(tmp_path):
+    # No ZEBAVI40_LIBRARY and none beside the module: the dynamic loader's
+    # search, here through LD_LIBRARY_PATH, as for an installed prefix.
+    package = tmp_path / "zebavi40"
+    shutil.copytree(os.path.dirname(zebavi40.__file__), package,
+                    ignore=shutil.ignore_patterns("__pycache__", "libzebavi40*"))
+    env = {k: v for k, v in os.environ.items() if k != "ZEBAVI40_LIBRARY"}
+    env.update(PYTHONPATH=str(tmp_path), LD_LIBRARY_PATH=os.path.dirname(zebavi40.library_path()))
+    found = subprocess.run([sys.executable, "-c",
+                            "import zebavi40; print(zebavi40.library_path())"],
+                           check=True, capture_output=True, text=True, env=env,
+                           cwd=tmp_path).stdout.strip()
+    assert os.path.basename(found).startswith("libzebavi40.so")
+    assert not found.startswith(str(package))
+
+
 def test_a_library_that_is_not_there_is_named(tmp_path):
     env = dict(os.environ, ZEBAVI40_LIBRARY=str(tmp_path / "none.so"))
     result = subprocess.run([sys.executable, "-c",
