@@ -1,8 +1,10 @@
 #include "imaging/color_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/dib_lock.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/locked_block.h"
 

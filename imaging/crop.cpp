@@ -8,6 +8,7 @@
 #include "imaging/color_table.h"
 #include "imaging/cpu_features.h"
 #include "imaging/dib_create.h"
+#include "imaging/dib_lock.h"
 #include "imaging/fill.h"
 #include "imaging/rectangles.h"
 #include "imaging/transfer.h"

@@ -1,5 +1,7 @@
 #include "imaging/dib.h"
 
+#include "imaging/dib_lock.h"
+
 namespace zebavi {
 
 std::uint16_t DibRowLength(const BITMAPINFOHEADER* header) noexcept {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "imaging/dib_lock.h"
 #include "platform/base/locked_block.h"
 
 namespace zebavi {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "imaging/dib_lock.h"
+
 namespace zebavi {
 
 void MemFill(std::uint8_t value, std::uint16_t count, void* destination) noexcept {

@@ -1,5 +1,7 @@
 #include "imaging/pixel_access.h"
 
+#include "imaging/dib_lock.h"
+
 namespace zebavi {
 
 namespace {

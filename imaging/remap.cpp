@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imaging/color_table.h"
+#include "imaging/dib_lock.h"
 #include "imaging/remap_rows.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/locked_block.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imaging/dib.h"
+#include "imaging/dib_lock.h"
 #include "imaging/rectangles.h"
 #include "imaging/row_kernels.h"
 #include "platform/display/palette.h"

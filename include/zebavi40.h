@@ -35,6 +35,17 @@
 
 #include <stdint.h>
 
+/* The library's version, major.minor.patch; ZEBAVI40_VERSION is the same as
+ * one number for comparisons in the preprocessor, major x 10000 + minor x 100
+ * + patch (minor and patch stay below 100). The build checks these against
+ * the version it is told in project(). */
+#define ZEBAVI40_VERSION_MAJOR 0
+#define ZEBAVI40_VERSION_MINOR 1
+#define ZEBAVI40_VERSION_PATCH 0
+#define ZEBAVI40_VERSION_STRING "0.1.0"
+#define ZEBAVI40_VERSION                                                                           \
+    (ZEBAVI40_VERSION_MAJOR * 10000 + ZEBAVI40_VERSION_MINOR * 100 + ZEBAVI40_VERSION_PATCH)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -76,6 +87,28 @@ typedef struct AVIFILEREC AVIFILEREC;
 /* AVIOPEN's result for a delete request. */
 #define AVIOPEN_DELETED ((AVIFILEREC*)1)
 
+/* Beside the system's headers on Windows. <mmsystem.h> (which <windows.h>
+ * includes) defines the MMIO_ flags, and the AVI file-format section of
+ * <vfw.h> (or <avifmt.h>) defines MainAVIHeader, AVIStreamHeader and the
+ * AVIF_ and AVIIF_ flags, with the values given here.
+ *   - Included after them, this header defines none of these again: the
+ *     types are the system's. Its MainAVIHeader is the same 56 bytes; its
+ *     AVIStreamHeader ends in a RECT of four 32-bit fields (64 bytes) where
+ *     the file's strh chunk has four 16-bit ones: create streams with a
+ *     size of 56, and take rcFrame from the chunk's bytes.
+ *   - Included before <vfw.h>, it defines NOAVIFMT, the switch by which
+ *     <vfw.h> leaves that section out, and with it the section's other
+ *     names (AVIINDEXENTRY, AVIPALCHANGE, the ckid and cktype codes):
+ *     include <vfw.h> first for those. <avifmt.h> has no such switch and
+ *     comes first or not at all. A later <mmsystem.h> defines the MMIO_
+ *     flags again with the same values, which compilers accept in a system
+ *     header. */
+#if defined(_WIN32) && ((defined(_INC_VFW) && !defined(NOAVIFMT)) || defined(_INC_AVIFMT))
+#define ZEBAVI40_SYSTEM_AVI_TYPES 1
+#elif defined(_WIN32) && !defined(_INC_VFW) && !defined(NOAVIFMT)
+#define NOAVIFMT
+#endif
+
 /* Open flags (32-bit). The two lowest bits are the access mode. */
 #ifndef MMIO_READ
 #define MMIO_READ 0x00000000u
@@ -95,15 +128,21 @@ typedef struct AVIFILEREC AVIFILEREC;
 #endif
 
 /* Main header flags. */
+#ifndef AVIF_HASINDEX
 #define AVIF_HASINDEX 0x00000010u
 #define AVIF_MUSTUSEINDEX 0x00000020u
 #define AVIF_ISINTERLEAVED 0x00000100u
 #define AVIF_WASCAPTUREFILE 0x00010000u
 #define AVIF_COPYRIGHTED 0x00020000u
+#endif
 
 /* Index entry flags. */
+#ifndef AVIIF_LIST
 #define AVIIF_LIST 0x00000001u
+#endif
+#ifndef AVIIF_KEYFRAME
 #define AVIIF_KEYFRAME 0x00000010u
+#endif
 
 /* Results. */
 #define AVI_READ_OK 1
@@ -120,6 +159,7 @@ typedef struct AVIFILEREC AVIFILEREC;
      ((uint32_t)(uint8_t)(d) << 24))
 #define AVI_KIND(a, b) ((uint16_t)((uint16_t)(uint8_t)(a) | ((uint16_t)(uint8_t)(b) << 8)))
 
+#ifndef ZEBAVI40_SYSTEM_AVI_TYPES
 /* The "avih" chunk as hosts fill it: 56 bytes, little-endian. */
 typedef struct MainAVIHeader {
     uint32_t dwMicroSecPerFrame;
@@ -169,6 +209,7 @@ _Static_assert(sizeof(AVIStreamHeader) == 56, "AVIStreamHeader is 56 bytes");
 typedef char ZEBAVI40_MainAVIHeader_is_56_bytes[sizeof(MainAVIHeader) == 56 ? 1 : -1];
 typedef char ZEBAVI40_AVIStreamHeader_is_56_bytes[sizeof(AVIStreamHeader) == 56 ? 1 : -1];
 #endif
+#endif /* ZEBAVI40_SYSTEM_AVI_TYPES */
 
 /* Opening and closing. */
 ZEBAVI40_API(AVIFILEREC*)

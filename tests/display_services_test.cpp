@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/base/global_memory.h"
+#include "platform/display/device_bitmap_table.h"
 #include "platform/display/display_test_hooks.h"
 #include "platform/display/gdi_objects.h"
 #include "platform/display/palette.h"

@@ -1,22 +1,127 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, then builds and runs a host
-# project against it with find_package and with pkg-config.
+# The installed package as hosts take it in. `prefix` installs the build and
+# moves the result to another folder (nothing in it may name where it was
+# installed); every other step builds a host in a fresh folder against that
+# prefix only: CMake finds nothing but its package, pkg-config nothing but
+# its .pc files. The hosts are the README's own code blocks
+# (cmake/readme_files.cmake) and the projects under tests/install_hosts.
+#
+# Usage: install_test.sh STEP BUILD_DIR SOURCE_DIR WORK_DIR
+#   STEP: prefix, installed-files, package-version, cmake-host, makefile-host,
+#         toolkit-host, toolkit-header
+# Environment: ZEBAVI_VERSION, ZEBAVI_CONFIG (build type, lower case),
+#   ZEBAVI_LIBDIR (CMAKE_INSTALL_LIBDIR), ZEBAVI_TOOLS (1 when the tool is built).
 set -euo pipefail
-build=$1 source=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-cmake -S "$source/tests/install_consumer" -B "$work/consumer" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/consumer" >/dev/null
-LD_LIBRARY_PATH="$work/prefix/lib" "$work/consumer/consumer"
-"$work/consumer/consumer_static"
-"$work/consumer/toolkit_host"
-# Only what a host includes is installed: no test hooks, no inner headers.
-if find "$work/prefix/include" -name "*test_hooks.h" -o -name "mmio.h" | grep .; then
-  echo "installed a header that hosts must not see" >&2
+step=$1 build=$2 source=$3 work=$4
+prefix=$work/prefix
+fail() {
+  echo "install test ($step): $*" >&2
   exit 1
-fi
-flags=$(PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --cflags --libs zebavi40)
-cc "$source/tests/install_consumer/main.c" $flags -o "$work/pc_consumer"
-LD_LIBRARY_PATH="$work/prefix/lib" "$work/pc_consumer"
+}
+
+# A fresh folder for this step, holding the README's files when asked.
+fresh() {
+  rm -rf "${work:?}/$step"
+  mkdir -p "$work/$step"
+  cd "$work/$step"
+}
+readme_files() {
+  cmake -DREADME="$source/README.md" -DOUT_DIR="$work/$step/readme" \
+    -P "$source/cmake/readme_files.cmake" >/dev/null
+}
+host_cmake() { # source folder, build folder, extra arguments...
+  local from=$1 to=$2
+  shift 2
+  cmake -S "$from" -B "$to" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "$@" >cmake.log 2>&1 || { cat cmake.log >&2; fail "configure $from"; }
+  cmake --build "$to" >build.log 2>&1 || { cat build.log >&2; fail "build $from"; }
+}
+export PKG_CONFIG_LIBDIR=$prefix/$ZEBAVI_LIBDIR/pkgconfig
+unset PKG_CONFIG_PATH
+
+# What the README's C programs make and print: write_movie's three frames of
+# 4 x 2 pixels, read back by read_movie.
+expected_listing=$'4x2, 3 frames, 1 streams\nstream 0: vids, 3 chunks, 72 bytes'
+run_c_hosts() { # folder holding read_movie and write_movie
+  "$1/write_movie" movie.avi || fail "write_movie failed"
+  local listing
+  listing=$(LD_LIBRARY_PATH="$prefix/$ZEBAVI_LIBDIR" "$1/read_movie" movie.avi) ||
+    fail "read_movie failed"
+  [ "$listing" = "$expected_listing" ] || fail "read_movie printed: $listing"
+  # write_movie holds the static library, read_movie needs the shared one.
+  if readelf -d "$1/write_movie" | grep -q 'libzebavi40'; then
+    fail "write_movie needs libzebavi40.so"
+  fi
+  readelf -d "$1/read_movie" | grep -q 'NEEDED.*libzebavi40\.so\.0' ||
+    fail "read_movie does not link libzebavi40.so.0"
+}
+
+case $step in
+prefix)
+  rm -rf "$work"
+  mkdir -p "$work"
+  cmake --install "$build" --prefix "$work/staged" >/dev/null
+  mv "$work/staged" "$prefix"
+  ;;
+installed-files)
+  fresh
+  sed -e '/^#/d' -e "s|@LIBDIR@|$ZEBAVI_LIBDIR|" -e "s|@VERSION@|$ZEBAVI_VERSION|" \
+    -e "s|@CONFIG@|$ZEBAVI_CONFIG|" "$source/tests/install_files.txt" |
+    { if [ "$ZEBAVI_TOOLS" = 1 ]; then cat; else grep -v '^bin/'; fi; } | sort >expected.txt
+  (cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >installed.txt
+  diff -u expected.txt installed.txt || fail "the installed files differ from tests/install_files.txt"
+  ;;
+package-version)
+  fresh
+  host_cmake "$source/tests/install_hosts/version" build -DVERSION="$ZEBAVI_VERSION"
+  [ "$(pkg-config --modversion zebavi40)" = "$ZEBAVI_VERSION" ] || fail "zebavi40.pc's version"
+  [ "$(pkg-config --modversion zebavi40-toolkit)" = "$ZEBAVI_VERSION" ] ||
+    fail "zebavi40-toolkit.pc's version"
+  ;;
+cmake-host)
+  # The README's C host project declares LANGUAGES C only: the static
+  # library's link interface brings the C++ runtime.
+  fresh
+  readme_files
+  host_cmake readme/c-host build
+  grep -q 'LANGUAGES C)' readme/c-host/CMakeLists.txt || fail "the README's C host is not C only"
+  run_c_hosts build
+  ;;
+makefile-host)
+  fresh
+  readme_files
+  make -C readme/c-host >make.log 2>&1 || { cat make.log >&2; fail "make"; }
+  run_c_hosts readme/c-host
+  ;;
+toolkit-host)
+  # The README's toolkit host, by CMake with a C++14 default that the
+  # target's cxx_std_17 raises, and by its Makefile through pkg-config.
+  fresh
+  readme_files
+  host_cmake readme/toolkit-host build -DCMAKE_CXX_STANDARD=14 -DCMAKE_CXX_EXTENSIONS=OFF
+  grep -q -- '-std=c++17' build/compile_commands.json || fail "the toolkit's C++17 was not asked for"
+  expected='occupied: 8x8 at (20, 10)'
+  [ "$(build/sprites)" = "$expected" ] || fail "sprites (CMake) printed: $(build/sprites)"
+  make -C readme/toolkit-host >make.log 2>&1 || { cat make.log >&2; fail "make"; }
+  [ "$(readme/toolkit-host/sprites)" = "$expected" ] || fail "sprites (make) printed something else"
+  ;;
+toolkit-header)
+  # The toolkit's header stands alone in C++17, beside the C header, and
+  # holds nothing of the library's insides.
+  fresh
+  header=$prefix/include/zebavi40/toolkit.h
+  for order in "zebavi40/toolkit.h zebavi40.h" "zebavi40.h zebavi40/toolkit.h"; do
+    for h in $order; do echo "#include <$h>"; done >both.cpp
+    c++ -std=c++17 -Wall -Wextra -Werror -pedantic -fsyntax-only -I"$prefix/include" both.cpp ||
+      fail "$order does not compile as C++17"
+  done
+  if grep -n -E 'HandleTable|LockedBlock|DibLock|DeviceBitmap\b|PaletteObject|PaletteTable|std::mutex|test_hooks|#include "' "$header"; then
+    fail "the toolkit's header shows the library's insides (above)"
+  fi
+  ;;
+*)
+  fail "no such step"
+  ;;
+esac
+echo "install test ($step): passed"

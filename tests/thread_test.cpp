@@ -14,6 +14,7 @@
 
 #include "imaging/current_palette.h"
 #include "imaging/dib_create.h"
+#include "imaging/dib_lock.h"
 #include "imaging/stretch.h"
 #include "imaging/transfer.h"
 #include "platform/base/global_memory.h"

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/handle_table.h"
+
 namespace zebavi {
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/base/handle_table.h"
+#include "platform/base/handle.h"
 
 namespace zebavi {
 

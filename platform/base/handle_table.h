@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-namespace zebavi::platform {
+#include "platform/base/handle.h"
 
-using Handle = std::uintptr_t;
+namespace zebavi::platform {
 
 // The handle's fields for this pointer width.
 inline constexpr int kHandleTagShift = sizeof(Handle) * 8 - 8;

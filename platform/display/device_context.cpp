@@ -4,8 +4,10 @@
 #include <new>
 #include <vector>
 
+#include "platform/display/device_bitmap_table.h"
 #include "platform/display/display_test_hooks.h"
 #include "platform/display/palette.h"
+#include "platform/display/palette_table.h"
 
 namespace zebavi {
 

@@ -31,7 +31,7 @@
 #include <cstdint>
 
 #include "platform/base/bitmap_format.h"
-#include "platform/base/handle_table.h"
+#include "platform/base/handle.h"
 #include "platform/display/gdi_objects.h"
 
 namespace zebavi {

@@ -1,10 +1,12 @@
 #include "platform/display/gdi_objects.h"
+#include "platform/display/device_bitmap_table.h"
 #include "platform/display/display_test_hooks.h"
 
 #include <cstring>
 #include <new>
 
 #include "platform/display/palette.h"
+#include "platform/display/palette_table.h"
 
 namespace zebavi {
 

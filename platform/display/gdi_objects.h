@@ -26,9 +26,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "platform/base/handle_table.h"
+#include "platform/base/handle.h"
 
 namespace zebavi {
 
@@ -74,43 +73,5 @@ int DeleteObject(HGDIOBJ object) noexcept;
 // limits or no memory can be had.
 [[nodiscard]] HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel,
                                    const void* bits) noexcept;
-
-namespace platform {
-
-// --- device bitmaps, for the display services built on this layer --------
-
-struct DeviceBitmap {
-    std::int16_t width = 0;
-    std::int16_t height = 0;
-    std::uint8_t planes = 1;
-    std::uint8_t bitsPerPixel = 8;
-    std::uint16_t rowBytes = 0;       // bytes per row, even
-    std::vector<std::uint8_t> pixels; // height x rowBytes, top row first
-};
-
-// Bytes per row of a device bitmap: the row's bits rounded up to 16 bits.
-[[nodiscard]] constexpr std::uint32_t DeviceBitmapRowBytes(std::uint32_t width,
-                                                           std::uint32_t bitsPerPixel) noexcept {
-    return (width * bitsPerPixel + 15) / 16 * 2;
-}
-
-// True when CreateBitmap accepts these dimensions (see its comment).
-[[nodiscard]] bool DeviceBitmapFormatValid(int width, int height, unsigned planes,
-                                           unsigned bitsPerPixel) noexcept;
-
-HandleTable<DeviceBitmap>& DeviceBitmapTable() noexcept;
-
-// Stores a finished device bitmap (its fields as documented above) and returns
-// its handle; 0 when no slot can be had.
-[[nodiscard]] HBITMAP InsertDeviceBitmap(DeviceBitmap bitmap) noexcept;
-
-// Calls fn(DeviceBitmap&) under the table's lock when the handle names a live
-// device bitmap; false otherwise. fn must not call back into the same table.
-template <typename Fn>
-bool WithDeviceBitmap(HBITMAP bitmap, Fn&& fn) {
-    return DeviceBitmapTable().With(bitmap, static_cast<Fn&&>(fn));
-}
-
-} // namespace platform
 
 } // namespace zebavi

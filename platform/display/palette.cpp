@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/display/palette_table.h"
+
 namespace zebavi {
 
 namespace platform {

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/display/gdi_objects.h"
 
@@ -74,29 +73,5 @@ unsigned GetPaletteEntries(HPALETTE palette, unsigned first, unsigned count,
 // tie. Only the colour's low 24 bits count (a PALETTEINDEX top byte is
 // ignored). CLR_INVALID for an invalid handle.
 [[nodiscard]] std::uint32_t GetNearestPaletteIndex(HPALETTE palette, COLORREF color) noexcept;
-
-namespace platform {
-
-// The 20 static colours of the default palette, in their order: the 8 dark
-// colours and light grey, 4 reserved tints, dark grey, the 6 bright primaries
-// and white at index 19.
-[[nodiscard]] const std::vector<PALETTEENTRY>& StaticColors() noexcept;
-
-// --- the palette record, for the display services built on this layer ------
-
-struct PaletteObject {
-    std::vector<PALETTEENTRY> entries; // at least one
-};
-
-HandleTable<PaletteObject>& PaletteTable() noexcept;
-
-// Calls fn(PaletteObject&) under the table's lock when the handle names a live
-// palette; false otherwise. fn must not call back into the palette table.
-template <typename Fn>
-bool WithPalette(HPALETTE palette, Fn&& fn) {
-    return PaletteTable().With(palette, static_cast<Fn&&>(fn));
-}
-
-} // namespace platform
 
 } // namespace zebavi

@@ -1,13 +1,16 @@
 // The zebavi program: inspects, extracts, makes and retimes AVI files with the
 // command its first argument names (the table in command_table.cpp).
 // Errors go to stderr as "zebavi: MESSAGE" with exit status 1 (2 for a
-// command line that cannot be used).
+// command line that cannot be used). `zebavi --version` prints "zebavi "
+// and the library's version (ZEBAVI40_VERSION_STRING).
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <zebavi40.h>
 
 #include "commands/command_table.h"
 #include "support/tool_error.h"
@@ -19,7 +22,9 @@ void PrintOverview(std::FILE* out) {
     std::fputs("usage: zebavi COMMAND [options] ARGS\n\ncommands:\n", out);
     for (const zebavi::tool::Command* command : zebavi::tool::Commands())
         std::fprintf(out, "  %-8s %s\n", command->name, command->summary);
-    std::fputs("\n'zebavi COMMAND --help' shows a command's arguments.\n", out);
+    std::fputs("\n'zebavi COMMAND --help' shows a command's arguments; 'zebavi --version' the "
+               "version.\n",
+               out);
 }
 
 bool IsHelp(const std::string& arg) {
@@ -37,6 +42,10 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (IsHelp(name) || name == "help") {
         PrintOverview(stdout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::puts("zebavi " ZEBAVI40_VERSION_STRING);
         return 0;
     }
     const zebavi::tool::Command* command = nullptr;

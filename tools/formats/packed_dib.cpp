@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formats/bitmap_info.h"
+#include "imaging/dib_lock.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
