@@ -2,9 +2,12 @@
 // the same folder (the temporary folder, TMPDIR), measured in the same run:
 //   WritePlain/<KiB>     100,000 chunks by AVIWRITETOSTREAM, two streams
 //   WriteRecords/<KiB>   the same 100,000 chunks as 50,000 two-chunk records
-// An AVI file ends before 2 GiB (32-bit positions), so the 100,000 chunks of
-// 64 KiB go into 4 files of 25,000; the baseline writes the same 4 files.
+// The 100,000 chunks of 64 KiB go into 4 files of 25,000, each below the
+// first form's limit; the baseline writes the same 4 files.
 //   CostPerChunkFlat     cost per 256-byte chunk at 10,000, 100,000 and 1,000,000 chunks
+//   WriteMovie5GB        a 5 GB interleaved movie past the first form: 5,600 records of a
+//                        640 x 480 24-bit frame and 1/25 s of 48 kHz 16-bit stereo sound,
+//                        against write() of the same bytes in 256 KiB pieces
 // Counters: "ratio" is baseline time / library time (1 = as fast as write(),
 // aim 0.7 or better), the baseline one write() per chunk; "ratio_256k" the
 // same against write() of the same bytes in 256 KiB pieces; for CostPerChunkFlat, ns per chunk at
@@ -163,6 +166,54 @@ void CostPerChunkFlat(benchmark::State& state) {
     state.counters["ratio_1M"] = perChunk[2] / perChunk[0];
 }
 
+// The movie of WriteMovie5GB: its bytes, and the library's time.
+constexpr std::uint32_t kMovieFrames = 5600;
+constexpr std::int32_t kFrameBytes = 640 * 480 * 3;
+constexpr std::int32_t kSoundBytes = 48000 / 25 * 4;
+
+double MovieSeconds(const std::string& path) {
+    const unsigned char* data = Data(kFrameBytes);
+    AVIStreamHeader strh{};
+    const auto start = Clock::now();
+    MainAVIHeader header{};
+    header.dwFlags = AVIF_ISINTERLEAVED;
+    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
+    if (file == nullptr) std::abort();
+    int failures = 0;
+    failures += AVICREATESTREAM(file, &strh, sizeof strh) != 1;
+    failures += AVIWRITESTREAMFORMAT(file, data, 40);
+    failures += AVICREATESTREAM(file, &strh, sizeof strh) != 2;
+    failures += AVIWRITESTREAMFORMAT(file, data, 18);
+    for (std::uint32_t i = 0; i < kMovieFrames; ++i)
+        failures += AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), data, kFrameBytes, 2,
+                                   AVI_KIND('w', 'b'), data, kSoundBytes);
+    AVICLOSE(file);
+    const double seconds = Seconds(start);
+    ::unlink(path.c_str());
+    if (failures != 0) std::abort();
+    return seconds;
+}
+
+void WriteMovie5GB(benchmark::State& state) {
+    const std::string avi = BenchPath("zebavi-write-movie.avi");
+    const std::string raw = BenchPath("zebavi-write-movie.raw");
+    const std::uint32_t record = 12 + 8 + kFrameBytes + 8 + kSoundBytes;
+    double measured = 0, baseline = 0;
+    bool libraryFirst = false;
+    for (auto _ : state) {
+        double seconds = 0;
+        if (libraryFirst) seconds = MovieSeconds(avi);
+        baseline += PlainWriteSeconds(raw, static_cast<std::int32_t>(record), kMovieFrames, 1,
+                                      256 * 1024);
+        if (!libraryFirst) seconds = MovieSeconds(avi);
+        libraryFirst = !libraryFirst;
+        measured += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ratio_256k"] = baseline / measured;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMovieFrames * record);
+}
+
 BENCHMARK(WritePlain)
     ->Arg(8)
     ->Arg(64)
@@ -176,6 +227,7 @@ BENCHMARK(WriteRecords)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4);
 BENCHMARK(CostPerChunkFlat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(WriteMovie5GB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 
