@@ -5,6 +5,7 @@
 //   LIST "movi"
 //     "00dc" ...               an entry each, in file order
 //     LIST "rec " { chunks }   an entry for each chunk inside; none for the record
+//                              (an empty one, size 4, adds none)
 //     LIST other               one entry, with the id "LIST"
 //
 // The walk of a later form takes only what can be a chunk of a movie list
@@ -82,9 +83,15 @@ bool IndexWalkMovieList(AVIFILEREC* file, const MMCKINFO64& movi, bool strict) n
         }
         if (IsRecord(chunk)) {
             if (inRecord) return !strict; // a record inside a record
+            // A record with no room for a chunk (AVIWRITERECORD of two empty
+            // parts writes one) holds no chunk: passed over.
+            if (chunk.cksize < 4 + 8) {
+                (void)mmioAscend64(hmmio, &chunk);
+                continue;
+            }
             inRecord = true;
             record = chunk;
-            if (mmioDescend64(hmmio, &chunk, &record, 0) != 0) return !strict; // an empty record
+            if (mmioDescend64(hmmio, &chunk, &record, 0) != 0) return !strict; // cut short
             if (IsRecord(chunk)) return !strict;
         }
         if (!strict && !CanBeMovieChunk(chunk.ckid)) return true; // another list, or RIFF

@@ -42,7 +42,9 @@
 //           form), 244 zero bytes; in LIST "odml" after the stream lists
 //
 // Where the room cannot take every super index they are all left out, and
-// the OpenDML header too where even it does not fit; idx1 then becomes JUNK
+// the OpenDML header too where even it does not fit; so are they where the
+// host wrote chunks of a stream it did not create (no super index would
+// name them, and readers of the indexes would miss them). idx1 then becomes JUNK
 // (a reader that finds idx1 takes it for the index of the whole file), and
 // readers walk the movie lists of every form, as they do those of a writer
 // that stopped.
@@ -125,6 +127,7 @@ struct FormWriter {
     MMCKINFO64 movi{};                     // and its movie list
     std::vector<std::uint16_t> streamKind; // per stream of the file: its first kind, 0 before
     std::uint64_t idx1 = 0;                // the first form's idx1, once written
+    bool strays = false; // chunks of a stream without a stream list, which no super index names
     std::vector<std::vector<SuperEntry>> supers; // per stream of the file
 };
 
@@ -200,6 +203,7 @@ void Take(AVIFILEREC* file, FormWriter& w, const ChunkKind* parts, std::size_t c
         const ChunkKind part = parts[i];
         if (!StreamKnown(w, part.stream) && part.stream >= 1 && part.stream <= file->wStreamCount)
             ++w.covered;
+        if (part.stream < 1 || part.stream > file->wStreamCount) w.strays = true;
         if (!Known(w, part)) w.kinds.push_back(part);
         if (part.stream >= 1 && part.stream <= w.streamKind.size() &&
             w.streamKind[part.stream - 1] == 0)
@@ -440,7 +444,7 @@ bool WriteOpenDmlHeaders(AVIFILEREC* file, const FormWriter& w) {
     bool written = true;
     bool supersWritten = false;
     if (copy != nullptr && size >= movi) {
-        for (const bool supers : {true, false}) {
+        for (const bool supers : {!w.strays, false}) {
             std::vector<unsigned char> list = HeaderList(file, w, copy, movi, supers);
             if (list.empty()) break;
             const std::size_t end = 12 + list.size();

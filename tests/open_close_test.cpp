@@ -196,11 +196,20 @@ TEST_F(OpenClose, RebuildsTheIndexFromPlainChunksAndRecords) {
     AVICLOSE(file);
 }
 
-TEST_F(OpenClose, BadRecordsFailTheRebuild) {
+// A record inside a record fails the rebuild. An empty record, which
+// AVIWRITERECORD writes for two empty parts, holds no chunk: the file opens
+// and the chunks after it are indexed (a writer that stopped leaves such a
+// file without idx1).
+TEST_F(OpenClose, BadRecordsFailTheRebuildAndAnEmptyOneIsPassedOver) {
     EXPECT_EQ(OpenBytes(AviFile({List("rec ", {List("rec ", {Chunk("00dc", Bytes{1})})})})),
               nullptr)
         << "record inside a record";
-    EXPECT_EQ(OpenBytes(AviFile({List("rec ", {})})), nullptr) << "empty record";
+    AVIFILEREC* file =
+        OpenBytes(AviFile({List("rec ", {}), List("rec ", {Chunk("00dc", Bytes{1})})}));
+    ASSERT_NE(file, nullptr) << "empty record";
+    ASSERT_EQ(file->dwIndexCount, 1u);
+    EXPECT_EQ(file->lpIndex[0].ckid, MakeFourCC("00dc"));
+    AVICLOSE(file);
 }
 
 TEST_F(OpenClose, OtherListsInTheMovieListAreOneEntryEach) {

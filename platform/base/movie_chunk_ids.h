@@ -4,8 +4,11 @@
 // 8 bytes of it as a chunk of size 0. The library's reading and the tool's
 // repair both walk by it.
 //
-//   "00dc"  a stream's chunk: two decimal digits, two printable characters
-//   "ix00"  a standard index: "ix", two decimal digits
+//   "00dc"  a stream's chunk: the stream's two characters, then the kind's
+//           two, which are the host's and may be any bytes. The stream's are
+//           two decimal digits as the reading side numbers streams, or '0'
+//           and any byte as the writing side names streams past 10 ("0:")
+//   "ix00"  a standard index: "ix", then a stream's two characters
 //   "JUNK"  fill
 //   LIST "rec "  a record (its chunks follow the same rule)
 #pragma once
@@ -28,15 +31,20 @@ constexpr unsigned Byte(FOURCC id, unsigned n) noexcept {
 
 } // namespace detail
 
+// The two characters of a stream, first in the low byte.
+[[nodiscard]] constexpr bool IsStreamPrefix(unsigned first, unsigned second) noexcept {
+    using namespace detail;
+    return IsDigit(first) && (IsDigit(second) || first == '0');
+}
+
 [[nodiscard]] constexpr bool IsStreamChunkId(FOURCC id) noexcept {
     using namespace detail;
-    return IsDigit(Byte(id, 0)) && IsDigit(Byte(id, 1)) && IsPrintable(Byte(id, 2)) &&
-           IsPrintable(Byte(id, 3));
+    return IsStreamPrefix(Byte(id, 0), Byte(id, 1));
 }
 
 [[nodiscard]] constexpr bool IsStandardIndexId(FOURCC id) noexcept {
     using namespace detail;
-    return Byte(id, 0) == 'i' && Byte(id, 1) == 'x' && IsDigit(Byte(id, 2)) && IsDigit(Byte(id, 3));
+    return Byte(id, 0) == 'i' && Byte(id, 1) == 'x' && IsStreamPrefix(Byte(id, 2), Byte(id, 3));
 }
 
 // A chunk other than a list that may stand in a movie list after the first form's.
