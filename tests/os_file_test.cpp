@@ -105,7 +105,8 @@ TEST(OsFile, NamesBeyondAsciiAsTheHostWritesThem) {
 }
 
 // The nth call of one kind fails, once or from then on, as the system's
-// own failure does; the other kinds go on, and nothing reaches the file.
+// own failure does (a write when the disk fills halfway through it); the
+// other kinds go on.
 TEST(OsFile, FaultsFailTheNthCallOfTheirKind) {
     TempDir dir;
     const std::string path = dir.File("f.bin");
@@ -120,14 +121,14 @@ TEST(OsFile, FaultsFailTheNthCallOfTheirKind) {
         os::FileSetFailAfter(os::FileCall::kWrite, 2, persistent);
         EXPECT_TRUE(file.WriteAt("A", 1, 0));
         EXPECT_TRUE(file.WriteAt("B", 1, 1));
-        EXPECT_FALSE(file.WriteAt("C", 1, 2)); // the third
+        EXPECT_FALSE(file.WriteAt("CC", 2, 2)); // the third: the disk fills after "C"
         EXPECT_EQ(file.WriteAt("D", 1, 3), !persistent);
         EXPECT_EQ(file.ReadAt(buffer, 8, 0), 8); // reads are left alone
         EXPECT_EQ(file.ReadScatter(&piece, 1, 0), 4);
         os::FileSetFailAfter(os::FileCall::kWrite, -1, false);
         EXPECT_EQ(os::FileFaultsSoFar().calls, 4u);
         EXPECT_EQ(os::FileFaultsSoFar().failed, persistent ? 2u : 1u);
-        EXPECT_EQ(std::string(buffer, 8), persistent ? "ABcdefgh" : "ABcDefgh");
+        EXPECT_EQ(std::string(buffer, 8), persistent ? "ABCdefgh" : "ABCDefgh");
         ASSERT_TRUE(file.WriteAt("abcdefgh", 8, 0));
 
         os::FileSetFailAfter(os::FileCall::kRead, 0, persistent);

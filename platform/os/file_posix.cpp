@@ -103,10 +103,10 @@ std::int64_t File::ReadScatter(const Piece* pieces, std::size_t count,
 }
 
 bool File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) noexcept {
-    if (FailsOnPurpose(FileCall::kWrite)) [[unlikely]] {
-        errno = ENOSPC;
-        return false;
-    }
+    // A disk that fills during the write, on purpose: half the bytes fit.
+    const bool full = FailsOnPurpose(FileCall::kWrite);
+    if (full) [[unlikely]]
+        count /= 2;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -119,6 +119,10 @@ bool File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) 
         }
         if (n == 0) return false;
         done += static_cast<std::size_t>(n);
+    }
+    if (full) [[unlikely]] {
+        errno = ENOSPC;
+        return false;
     }
     return true;
 }

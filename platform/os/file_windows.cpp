@@ -137,10 +137,10 @@ std::int64_t File::ReadScatter(const Piece* pieces, std::size_t count,
 }
 
 bool File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) noexcept {
-    if (FailsOnPurpose(FileCall::kWrite)) [[unlikely]] {
-        SetLastError(ERROR_DISK_FULL);
-        return false;
-    }
+    // A disk that fills during the write, on purpose: half the bytes fit.
+    const bool full = FailsOnPurpose(FileCall::kWrite);
+    if (full) [[unlikely]]
+        count /= 2;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -152,6 +152,10 @@ bool File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) 
             put == 0)
             return false;
         done += put;
+    }
+    if (full) [[unlikely]] {
+        SetLastError(ERROR_DISK_FULL);
+        return false;
     }
     return true;
 }

@@ -12,6 +12,8 @@ namespace zebavi::test {
 
 namespace {
 
+const char* const kFaultNames[] = {"memory", "open", "read", "scatter read", "write"};
+
 // What a case must give back.
 struct Holdings {
     std::size_t blocks, handles, objects, contexts, files;
@@ -73,9 +75,16 @@ std::vector<Fault> ReadingFaults() {
 }
 
 std::string FaultCase::Name() const {
-    static const char* const kNames[] = {"memory", "open", "read", "scatter read", "write"};
-    return std::string(kNames[static_cast<int>(fault)]) + " " + std::to_string(successes) +
+    return std::string(kFaultNames[static_cast<int>(fault)]) + " " + std::to_string(successes) +
            (persistent ? ", persistent" : ", once");
+}
+
+std::string FaultSweepCounts::Summary() const {
+    std::string text = std::to_string(cases) + " cases, " + std::to_string(met) + " met (";
+    for (int kind = 0; kind < 5; ++kind)
+        text += std::string(kind == 0 ? "" : ", ") + kFaultNames[kind] + " " +
+                std::to_string(casesOf[kind]);
+    return text + ")";
 }
 
 FaultSweep& FaultSweep::Faults(std::vector<Fault> faults) {
@@ -103,9 +112,22 @@ FaultSweep& FaultSweep::MaxCases(long cases) {
     return *this;
 }
 
+namespace {
+
+// Failures the running test has reported so far.
+int FailuresSoFar() {
+    const ::testing::TestResult* result =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failures = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        if (result->GetTestPartResult(i).failed()) ++failures;
+    return failures;
+}
+
+} // namespace
+
 FaultSweepCounts FaultSweep::Run() const {
     FaultSweepCounts counts;
-    const bool failedBefore = ::testing::Test::HasFailure();
     for (const Fault fault : faults_) {
         for (const bool persistent : {false, true}) {
             FaultCase c;
@@ -118,21 +140,23 @@ FaultSweepCounts FaultSweep::Run() const {
                                   << " cases";
                     return counts;
                 }
+                const int failures = FailuresSoFar();
                 const Holdings before = Holdings::Now();
                 if (prepare_) prepare_();
                 Arm(c);
                 if (body_) body_();
                 c.met = Disarm(fault);
                 ++counts.cases;
+                ++counts.casesOf[static_cast<int>(fault)];
                 if (c.met) ++counts.met;
                 if (check_) check_(c);
                 ExpectSame(before, Holdings::Now());
-                if (!failedBefore && ::testing::Test::HasFailure()) return counts;
+                if (FailuresSoFar() != failures) return counts; // the first case that failed
                 if (!c.met) break;
             }
         }
     }
-    ::testing::Test::RecordProperty("fault_cases " + name_, std::to_string(counts.cases));
+    ::testing::Test::RecordProperty("fault_cases " + name_, counts.Summary());
     return counts;
 }
 

@@ -45,8 +45,11 @@ struct FaultCase {
 };
 
 struct FaultSweepCounts {
-    long cases = 0; // bodies run
-    long met = 0;   // of them, those that met their fault
+    long cases = 0;       // bodies run
+    long met = 0;         // of them, those that met their fault
+    long casesOf[5] = {}; // by kind, in the order of Fault
+    // "18 cases, 8 met (memory 6, open 4, read 2, scatter read 2, write 4)"
+    [[nodiscard]] std::string Summary() const;
 };
 
 // FaultSweep("open").Faults(ReadingFaults()).Body([&] {...}).Check([&](const FaultCase& c)
@@ -67,7 +70,8 @@ class FaultSweep {
     // fault fails the sweep.
     FaultSweep& MaxCases(long cases);
 
-    // Runs the sweep; records "fault_cases <name>" as a property of the test.
+    // Runs the sweep; records its Summary as the test's property
+    // "fault_cases <name>".
     FaultSweepCounts Run() const;
 
   private:
