@@ -105,30 +105,32 @@ TEST(OsFile, NamesBeyondAsciiAsTheHostWritesThem) {
 }
 
 // The nth call of one kind fails, once or from then on, as the system's
-// own failure does (a write when the disk fills halfway through it); the
-// other kinds go on.
+// own failure does; the other kinds go on.
 TEST(OsFile, FaultsFailTheNthCallOfTheirKind) {
     TempDir dir;
     const std::string path = dir.File("f.bin");
     std::uint64_t size = 0;
     os::File file;
-    ASSERT_TRUE(file.Open(path.c_str(), os::Access::kReadWrite, true, &size));
-    ASSERT_TRUE(file.WriteAt("abcdefgh", 8, 0));
-    char buffer[8] = {};
+    char buffer[9] = {};
     const os::File::Piece piece{buffer, 4};
     for (const bool persistent : {false, true}) {
         SCOPED_TRACE(persistent ? "persistent" : "once");
+        ASSERT_TRUE(file.Close()); // at once when not open
+        ASSERT_TRUE(file.Open(path.c_str(), os::Access::kReadWrite, true, &size));
+        ASSERT_TRUE(file.WriteAt("abcdefgh", 8, 0));
+        // A full disk: the bytes inside the file still go there, of those
+        // that would extend it half.
         os::FileSetFailAfter(os::FileCall::kWrite, 2, persistent);
         EXPECT_TRUE(file.WriteAt("A", 1, 0));
         EXPECT_TRUE(file.WriteAt("B", 1, 1));
-        EXPECT_FALSE(file.WriteAt("CC", 2, 2)); // the third: the disk fills after "C"
-        EXPECT_EQ(file.WriteAt("D", 1, 3), !persistent);
-        EXPECT_EQ(file.ReadAt(buffer, 8, 0), 8); // reads are left alone
+        EXPECT_FALSE(file.WriteAt("WXYZ", 4, 6)); // the third: "WX" inside, "Y" fits
+        EXPECT_EQ(file.WriteAt("CD", 2, 2), !persistent);
+        EXPECT_EQ(file.ReadAt(buffer, 9, 0), 9); // reads are left alone
         EXPECT_EQ(file.ReadScatter(&piece, 1, 0), 4);
         os::FileSetFailAfter(os::FileCall::kWrite, -1, false);
         EXPECT_EQ(os::FileFaultsSoFar().calls, 4u);
         EXPECT_EQ(os::FileFaultsSoFar().failed, persistent ? 2u : 1u);
-        EXPECT_EQ(std::string(buffer, 8), persistent ? "ABCdefgh" : "ABCDefgh");
+        EXPECT_EQ(std::string(buffer, 9), "ABCDefWXY");
         ASSERT_TRUE(file.WriteAt("abcdefgh", 8, 0));
 
         os::FileSetFailAfter(os::FileCall::kRead, 0, persistent);
@@ -149,7 +151,7 @@ TEST(OsFile, FaultsFailTheNthCallOfTheirKind) {
         os::FileSetFailAfter(os::FileCall::kOpen, -1, false);
     }
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ(ReadFile(path).size(), 8u);
+    EXPECT_EQ(ReadFile(path).size(), 9u);
 }
 
 } // namespace

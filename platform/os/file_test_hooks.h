@@ -13,7 +13,8 @@ enum class FileCall : std::uint8_t {
     kOpen,        // Open: refused (EACCES; ERROR_ACCESS_DENIED)
     kRead,        // ReadAt: an I/O error (EIO; ERROR_READ_FAULT)
     kScatterRead, // ReadScatter: an I/O error, nothing read
-    kWrite,       // WriteAt: the disk full (ENOSPC; ERROR_DISK_FULL) after half the bytes
+    kWrite,       // WriteAt: the disk full (ENOSPC; ERROR_DISK_FULL), after the bytes
+                  // inside the file and half of those that would extend it
 };
 
 // Lets the next `successes` calls of `call`, on any file, go to the system

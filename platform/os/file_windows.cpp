@@ -137,10 +137,16 @@ std::int64_t File::ReadScatter(const Piece* pieces, std::size_t count,
 }
 
 bool File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) noexcept {
-    // A disk that fills during the write, on purpose: half the bytes fit.
     const bool full = FailsOnPurpose(FileCall::kWrite);
-    if (full) [[unlikely]]
-        count /= 2;
+    if (full) [[unlikely]] {
+        // The disk full, on purpose: what lies inside the file needs no
+        // room and is written, of what would extend it half fits.
+        LARGE_INTEGER length{};
+        const std::uint64_t size = GetFileSizeEx(AsHandle(native_), &length)
+                                       ? static_cast<std::uint64_t>(length.QuadPart)
+                                       : 0;
+        count = FitsOnAFullDisk(count, offset, size);
+    }
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
