@@ -9,25 +9,27 @@
 // that cannot be had ends as the end of the data does, the chunks it found
 // before, in order. Reading: every piece that comes back is the file's own,
 // and every result one the function promises. Writing and closing (the
-// scenarios of the disk-full sweep, on every system): each call gives its
-// success or its failure result, and nothing fails before the fault; after
-// a full disk every call fails and so does AVICLOSE; a file reported
-// written whole reads back every chunk whose call succeeded, and any other
-// holds only bytes of the file written without a fault. Repair: it fails
-// and leaves no output, or gives the file it gives without a fault. Every
-// block, handle and file is given back in every case.
+// scenarios of the disk-full sweep, and files that go on past the first
+// form, on every system): each call gives its success or its failure
+// result, and nothing fails before the fault; after a full disk every call
+// fails and so does AVICLOSE; a file reported written whole reads back
+// every chunk whose call succeeded; one cut short opens without repair
+// once its headers are on disk, with chunks written before the fault, in
+// order, and (in one form) holds only bytes of the file written without a
+// fault. Repair: it fails and leaves no output, or gives the file it gives
+// without a fault. Every block, handle and file is given back in every case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include <zebavi40.h>
 
-#include "avi/file_record.h"
+#include "avi/write_test_hooks.h"
 #include "movies/repair_file.h"
 #include "platform/os/file_test_hooks.h"
-#include "platform/riff/mmio.h"
 #include "support/fault_sweep.h"
 #include "support/library_reading.h"
 #include "support/odml_builder.h"
@@ -165,28 +167,38 @@ struct Writing {
 // The scenarios of the disk-full sweep (disk_full_sweep_test.cpp), here on
 // every system: chunks that the buffer holds until AVICLOSE, records that
 // flush it on the way, chunks larger than the buffer that go straight to
-// the file.
+// the file; and files that go on past the first form, with small form
+// limits (64 KiB, then 48 KiB a form), in plain chunks and in records.
 struct Scenario {
     const char* name;
     bool interleaved;
     int frames;
     std::int32_t frameSize;
     std::int32_t soundSize;
+    bool laterForms = false;
 };
 
 const Scenario kScenarios[] = {
     {"small chunks", false, 24, 1500, 0},
     {"records", true, 10, 60000, 1001},
     {"large chunks", false, 6, 300000, 0},
+    {"later forms", false, 120, 2305, 0, true},
+    {"later forms, records", true, 120, 2304, 321, true},
 };
 
-// Each call's data, and what the streams read back: [stream][n].
+using Streams = std::vector<std::vector<std::string>>; // [stream][n]: each chunk's data
+
+// The calls of a scenario, each frame's bytes its own, and what the streams
+// read back after them.
 class ScenarioWriter {
   public:
-    explicit ScenarioWriter(const Scenario& s)
-        : s_(s), format_(Pattern(1064, 3)),
-          frame_(Pattern(static_cast<std::size_t>(s.frameSize), 9)),
-          sound_(Pattern(static_cast<std::size_t>(std::max(s.soundSize, 0)), 77)) {}
+    explicit ScenarioWriter(const Scenario& s) : s_(s), format_(Pattern(1064, 3)) {
+        for (int i = 0; i < s.frames; ++i) {
+            const auto first = static_cast<std::uint8_t>(9 + i);
+            frames_.push_back(Piece(Pattern(static_cast<std::size_t>(FrameSize(i)), first)));
+            sounds_.push_back(Piece(Pattern(static_cast<std::size_t>(s.soundSize), first)));
+        }
+    }
 
     // AVIOPEN and the calls before AVICLOSE; null when AVIOPEN failed.
     AVIFILEREC* Open(const std::string& path, Writing& w) const {
@@ -206,12 +218,15 @@ class ScenarioWriter {
         record(AVIWRITESTREAMFORMAT(file, format_.bytes(), 1064));
         record(AVICREATESTREAM(file, audio.bytes(), 56));
         record(AVIWRITESTREAMFORMAT(file, format_.bytes(), 18));
-        for (int i = 0; i < s_.frames; ++i)
+        for (int i = 0; i < s_.frames; ++i) {
+            const std::string& frame = frames_[static_cast<std::size_t>(i)];
+            const std::string& sound = sounds_[static_cast<std::size_t>(i)];
             record(s_.interleaved
-                       ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), frame_.bytes(), s_.frameSize,
-                                        2, AVI_KIND('w', 'b'), sound_.bytes(), s_.soundSize)
-                       : AVIWRITETOSTREAM(file, 1 + i % 2, AVI_KIND('d', 'b'), frame_.bytes(),
+                       ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), frame.data(), FrameSize(i), 2,
+                                        AVI_KIND('w', 'b'), sound.data(), s_.soundSize)
+                       : AVIWRITETOSTREAM(file, 1 + i % 2, AVI_KIND('d', 'b'), frame.data(),
                                           FrameSize(i)));
+        }
         return file;
     }
 
@@ -222,55 +237,87 @@ class ScenarioWriter {
         return w;
     }
 
+    [[nodiscard]] bool LaterForms() const { return s_.laterForms; }
+
     // The result of call i when it succeeds, and when it fails.
     static int Success(int i) { return i == 0 ? 1 : i == 2 ? 2 : AVI_WRITE_OK; }
     static int Failure(int i) { return i == 0 || i == 2 ? 0 : AVI_WRITE_FAILED; }
 
-    // The chunks each stream reads back after the calls that succeeded.
-    std::vector<std::vector<std::string>> Expected(const std::vector<int>& results) const {
-        std::vector<std::vector<std::string>> streams(2);
+    // The chunks of the calls that succeeded.
+    [[nodiscard]] Streams Expected(const std::vector<int>& results) const {
+        Streams streams(2);
         for (int i = 0; i < s_.frames; ++i) {
-            if (results[4 + static_cast<std::size_t>(i)] != AVI_WRITE_OK) continue;
+            const auto k = static_cast<std::size_t>(i);
+            if (results[4 + k] != AVI_WRITE_OK) continue;
             if (s_.interleaved) {
-                streams[0].push_back(Piece(frame_, s_.frameSize));
-                streams[1].push_back(Piece(sound_, s_.soundSize));
+                streams[0].push_back(frames_[k]);
+                streams[1].push_back(sounds_[k]);
             } else {
-                streams[static_cast<std::size_t>(i % 2)].push_back(Piece(frame_, FrameSize(i)));
+                streams[k % 2].push_back(frames_[k]);
             }
         }
         return streams;
     }
 
   private:
-    std::int32_t FrameSize(int i) const { return s_.frameSize - i % 2; }
-    static std::string Piece(const Bytes& b, std::int32_t count) {
-        return std::string(reinterpret_cast<const char*>(b.bytes()),
-                           static_cast<std::size_t>(count));
+    [[nodiscard]] std::int32_t FrameSize(int i) const {
+        return s_.interleaved ? s_.frameSize : s_.frameSize - i % 2;
+    }
+    static std::string Piece(const Bytes& b) {
+        return std::string(reinterpret_cast<const char*>(b.bytes()), b.size());
     }
 
     Scenario s_;
-    Bytes format_, frame_, sound_;
+    Bytes format_;
+    std::vector<std::string> frames_, sounds_;
 };
 
-// The chunks of streams 0 and 1 as AVIGETCHUNK gives them; empty when the
+// Small form limits for the scenarios past the first form, while it lives.
+class FormLimits {
+  public:
+    explicit FormLimits(bool small) {
+        if (small) avi::SetFormLimitsForTests(64 * 1024, 48 * 1024);
+    }
+    ~FormLimits() { avi::SetFormLimitsForTests(0, 0); }
+    FormLimits(const FormLimits&) = delete;
+    FormLimits& operator=(const FormLimits&) = delete;
+};
+
+// The chunks of streams 0 and 1 as AVIGETCHUNK gives them; nothing when the
 // file does not open.
-std::vector<std::vector<std::string>> ReadBack(const std::string& path) {
-    std::vector<std::vector<std::string>> streams(2);
+std::optional<Streams> ReadBack(const std::string& path) {
     MainAVIHeader header{};
     AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &header, sizeof header);
-    EXPECT_NE(file, nullptr) << "a file written whole does not open";
-    if (file == nullptr) return streams;
+    if (file == nullptr) return std::nullopt;
+    Streams streams(2);
     for (std::uint16_t s = 0; s < 2; ++s) {
         for (std::int32_t n = 0;; ++n) {
             std::int32_t length = 0;
             if (AVIGETCHUNKINFO(file, s, n, &length, nullptr, nullptr) != AVI_READ_OK) break;
-            std::string data(static_cast<std::size_t>(length), '\0');
-            EXPECT_EQ(AVIGETCHUNK(file, s, n, data.data(), length), AVI_READ_OK);
+            std::string data(static_cast<std::size_t>(std::max(length, 0)), '\0');
+            if (AVIGETCHUNK(file, s, n, data.data(), length) != AVI_READ_OK) data = "unread";
             streams[s].push_back(data);
         }
     }
     EXPECT_EQ(AVICLOSE(file), AVI_WRITE_OK);
     return streams;
+}
+
+// True when each stream of `part` is that of `whole` with chunks left out
+// (with `prefix`, only at its end), the rest in order.
+bool InOrderWithin(const Streams& part, const Streams& whole, bool prefix) {
+    for (std::size_t s = 0; s < part.size(); ++s) {
+        std::size_t at = 0;
+        for (const std::string& chunk : part[s]) {
+            while (at < whole[s].size() && whole[s][at] != chunk) {
+                if (prefix) return false;
+                ++at;
+            }
+            if (at == whole[s].size()) return false;
+            ++at;
+        }
+    }
+    return true;
 }
 
 // The offsets of the size fields written after their chunk's data (form,
@@ -317,6 +364,7 @@ void CheckWriting(const FaultCase& c, const ScenarioWriter& writer, const Writin
         EXPECT_EQ(ReadFile(path).data, expected.data);
         return;
     }
+    const Streams written = writer.Expected(w.results);
     if (c.fault == Fault::kWrite) {
         // Nothing fails before the write that failed was made; the host is
         // told, at the latest by AVICLOSE.
@@ -326,14 +374,27 @@ void CheckWriting(const FaultCase& c, const ScenarioWriter& writer, const Writin
         }
         EXPECT_EQ(w.closed, AVI_WRITE_FAILED);
     }
+    const std::optional<Streams> read = ReadBack(path);
     if (w.closed == AVI_WRITE_OK) {
         // Written whole: every chunk whose call succeeded reads back, in order.
-        EXPECT_EQ(ReadBack(path), writer.Expected(w.results));
+        EXPECT_TRUE(read.has_value()) << "a file written whole does not open";
+        if (read) {
+            EXPECT_EQ(*read, written);
+        }
         return;
     }
     EXPECT_EQ(w.closed, AVI_WRITE_FAILED);
     const Bytes left = ReadFile(path);
-    if (c.fault == Fault::kWrite) {
+    // Cut short, its sizes on disk are sound: once its headers are there it
+    // opens without repair, with chunks written before the fault, in order.
+    if (left.size() >= 2048) {
+        EXPECT_TRUE(read.has_value()) << left.size() << " bytes on disk";
+    }
+    if (read) {
+        EXPECT_TRUE(InOrderWithin(*read, written, c.fault == Fault::kWrite))
+            << (*read)[0].size() << " and " << (*read)[1].size() << " chunks";
+    }
+    if (c.fault == Fault::kWrite && !writer.LaterForms()) {
         // What reached the file is the fault-free file's, but for the sizes
         // settled later.
         ASSERT_LE(left.size(), expected.size());
@@ -352,12 +413,15 @@ void CheckWriting(const FaultCase& c, const ScenarioWriter& writer, const Writin
 // The whole writing of a file, AVIOPEN to AVICLOSE, under each fault.
 TEST_F(InjectedFaults, WritingGivesItsResultsAndAFileReadBackOrReportedCut) {
     for (const Scenario& s : kScenarios) {
+        const FormLimits limits(s.laterForms);
         const ScenarioWriter writer(s);
         os::FileSetFailAfter(os::FileCall::kWrite, std::numeric_limits<long>::max(), true);
         const Writing reference = writer.Write(path_);
         os::FileSetFailAfter(os::FileCall::kWrite, -1, false);
         ASSERT_EQ(reference.closed, AVI_WRITE_OK) << s.name;
         const Bytes expected = ReadFile(path_);
+        const std::string text(expected.data.begin(), expected.data.end());
+        ASSERT_EQ(text.find("AVIX") != std::string::npos, s.laterForms) << s.name;
         Writing w;
         FaultSweep(s.name)
             .Body([&] { w = writer.Write(path_); })
@@ -367,11 +431,13 @@ TEST_F(InjectedFaults, WritingGivesItsResultsAndAFileReadBackOrReportedCut) {
     }
 }
 
-// AVICLOSE alone: the movie list, idx1 and the sizes it writes, each
+// AVICLOSE alone: the movie list, idx1, the sizes, and past the first form
+// the last form's indexes and the header list with the super indexes, each
 // failing in turn; 2 whenever one could not be written, and everything
 // released either way.
 TEST_F(InjectedFaults, ClosingGivesTwoWhenAnyOfItsWritesFails) {
     for (const Scenario& s : kScenarios) {
+        const FormLimits limits(s.laterForms);
         const ScenarioWriter writer(s);
         const Writing reference = writer.Write(path_);
         ASSERT_EQ(reference.closed, AVI_WRITE_OK) << s.name;
