@@ -171,19 +171,19 @@ struct Writing {
 // limits (64 KiB, then 48 KiB a form), in plain chunks and in records.
 struct Scenario {
     const char* name;
-    bool interleaved;
     int frames;
     std::int32_t frameSize;
-    std::int32_t soundSize;
+    std::int32_t soundSize; // 0: no records, each frame alone
     bool laterForms = false;
+    [[nodiscard]] bool Interleaved() const { return soundSize != 0; }
 };
 
 const Scenario kScenarios[] = {
-    {"small chunks", false, 24, 1500, 0},
-    {"records", true, 10, 60000, 1001},
-    {"large chunks", false, 6, 300000, 0},
-    {"later forms", false, 120, 2305, 0, true},
-    {"later forms, records", true, 120, 2304, 321, true},
+    {"small chunks", 24, 1500, 0},
+    {"records", 10, 60000, 1001},
+    {"large chunks", 6, 300000, 0},
+    {"later forms", 120, 2305, 0, true},
+    {"later forms, records", 120, 2304, 321, true},
 };
 
 using Streams = std::vector<std::vector<std::string>>; // [stream][n]: each chunk's data
@@ -203,7 +203,7 @@ class ScenarioWriter {
     // AVIOPEN and the calls before AVICLOSE; null when AVIOPEN failed.
     AVIFILEREC* Open(const std::string& path, Writing& w) const {
         MainAVIHeader header{};
-        header.dwFlags = s_.interleaved ? AVIF_ISINTERLEAVED : 0;
+        header.dwFlags = s_.Interleaved() ? AVIF_ISINTERLEAVED : 0;
         header.dwStreams = 2;
         AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_WRITE | MMIO_CREATE, &header, sizeof header);
         w.opened = file != nullptr;
@@ -221,7 +221,7 @@ class ScenarioWriter {
         for (int i = 0; i < s_.frames; ++i) {
             const std::string& frame = frames_[static_cast<std::size_t>(i)];
             const std::string& sound = sounds_[static_cast<std::size_t>(i)];
-            record(s_.interleaved
+            record(s_.Interleaved()
                        ? AVIWRITERECORD(file, 1, AVI_KIND('d', 'b'), frame.data(), FrameSize(i), 2,
                                         AVI_KIND('w', 'b'), sound.data(), s_.soundSize)
                        : AVIWRITETOSTREAM(file, 1 + i % 2, AVI_KIND('d', 'b'), frame.data(),
@@ -249,7 +249,7 @@ class ScenarioWriter {
         for (int i = 0; i < s_.frames; ++i) {
             const auto k = static_cast<std::size_t>(i);
             if (results[4 + k] != AVI_WRITE_OK) continue;
-            if (s_.interleaved) {
+            if (s_.Interleaved()) {
                 streams[0].push_back(frames_[k]);
                 streams[1].push_back(sounds_[k]);
             } else {
@@ -261,7 +261,7 @@ class ScenarioWriter {
 
   private:
     [[nodiscard]] std::int32_t FrameSize(int i) const {
-        return s_.interleaved ? s_.frameSize : s_.frameSize - i % 2;
+        return s_.Interleaved() ? s_.frameSize : s_.frameSize - i % 2;
     }
     static std::string Piece(const Bytes& b) {
         return std::string(reinterpret_cast<const char*>(b.bytes()), b.size());
