@@ -48,31 +48,41 @@ std::int64_t BytesLeft(HMMIO hmmio) noexcept {
     return end - here;
 }
 
-// True when a chunk with the entry's id (for a record: a LIST of its type)
-// begins at the absolute offset.
-bool EntryStandsAt(HMMIO hmmio, const AVIINDEXENTRY& entry, std::uint64_t offset) noexcept {
+enum class Standing : std::uint8_t { kThere, kElsewhere, kUnread };
+
+// Whether a chunk with the entry's id (for a record: a LIST of its type)
+// begins at the absolute offset; kUnread when the file could not be read.
+Standing EntryStandsAt(HMMIO hmmio, const AVIINDEXENTRY& entry, std::uint64_t offset) noexcept {
     unsigned char header[12];
     const bool isList = (entry.dwFlags & AVIIF_LIST) != 0;
     const std::int32_t length = isList ? 12 : 4;
     // A read that leaves the position and the buffer window where they are.
-    if (mmioReadAt64(hmmio, static_cast<std::int64_t>(offset), header, length) != length)
-        return false;
-    return isList ? GetLE32(header) == FOURCC_LIST && GetLE32(header + 8) == entry.ckid
-                  : GetLE32(header) == entry.ckid;
+    const std::int32_t got = mmioReadAt64(hmmio, static_cast<std::int64_t>(offset), header, length);
+    if (got < 0) return Standing::kUnread;
+    if (got != length) return Standing::kElsewhere;
+    const bool there = isList ? GetLE32(header) == FOURCC_LIST && GetLE32(header + 8) == entry.ckid
+                              : GetLE32(header) == entry.ckid;
+    return there ? Standing::kThere : Standing::kElsewhere;
 }
 
 // What the offsets of a loaded idx1 are relative to: the movie data offset,
 // as in every file this library writes. Some writers (GStreamer's avimux)
 // store absolute offsets instead; the first entry tells them apart, and
 // only when it does not point at its chunk as a relative offset but does as
-// an absolute one are the offsets taken as absolute.
-std::uint32_t OffsetBase(HMMIO hmmio, const AVIINDEXENTRY* entries, std::uint32_t count,
-                         std::uint32_t moviOffset) noexcept {
-    if (count == 0) return moviOffset;
+// an absolute one are the offsets taken as absolute. False when a read
+// failed: the offsets cannot be told apart, and a guess would leave every
+// entry pointing beside its chunk.
+bool OffsetBase(HMMIO hmmio, const AVIINDEXENTRY* entries, std::uint32_t count,
+                std::uint32_t moviOffset, std::uint32_t* base) noexcept {
+    *base = moviOffset;
+    if (count == 0) return true;
     const AVIINDEXENTRY& first = entries[0];
-    if (EntryStandsAt(hmmio, first, std::uint64_t{first.dwChunkOffset} + moviOffset))
-        return moviOffset;
-    return EntryStandsAt(hmmio, first, first.dwChunkOffset) ? 0 : moviOffset;
+    const Standing relative =
+        EntryStandsAt(hmmio, first, std::uint64_t{first.dwChunkOffset} + moviOffset);
+    if (relative != Standing::kElsewhere) return relative == Standing::kThere;
+    const Standing absolute = EntryStandsAt(hmmio, first, first.dwChunkOffset);
+    if (absolute == Standing::kThere) *base = 0;
+    return absolute != Standing::kUnread;
 }
 
 // Resizes the block to `capacity` entries. On failure the index keeps its
@@ -198,7 +208,7 @@ bool IndexLoad(AVIFILEREC* file, const MMCKINFO64& idx1) noexcept {
         if (mmioReadAt64(hmmio, static_cast<std::int64_t>(idx1.qwDataOffset) + at,
                          block.Bytes() + at, length) != length)
             return false;
-        if (at == 0) base = OffsetBase(hmmio, entries, count, file->dwMoviOffset);
+        if (at == 0 && !OffsetBase(hmmio, entries, count, file->dwMoviOffset, &base)) return false;
         at += piece;
         for (const std::uint32_t whole = at / kEntrySize; done < whole; ++done) {
             const std::uint32_t relative = entries[done].dwChunkOffset;

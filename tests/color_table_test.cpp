@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "imaging/toolkit.h"
-#include "platform/base/memory_test_hooks.h"
 #include "support/color_tables.h"
+#include "support/fault_sweep.h"
 #include "support/packed_bitmap.h"
 #include "support/toolkit_fixture.h"
 
@@ -79,10 +79,20 @@ TEST_F(ColorTables, CreatePaletteCopiesAndRewritesToIndexReferences) {
 
 TEST_F(ColorTables, CreatePaletteOfNoEntriesAndOnNoMemory) {
     EXPECT_EQ(DibCreatePalette(Dib(1, 1, 24), 0), 0u); // the platform refuses 0 entries
+    // A palette, or none and the table as it was.
     HGLOBAL dib = Dib(1, 1, 8);
-    GlobalSetFailAfter(0);
-    EXPECT_EQ(DibCreatePalette(dib, 1), 0u);
-    GlobalSetFailAfter(-1);
+    HPALETTE palette = 0;
+    FaultSweep("DibCreatePalette")
+        .Faults({Fault::kMemory})
+        .Prepare([&] { SetColorTable(dib, Ramp(256), 0x55); })
+        .Body([&] { palette = DibCreatePalette(dib, 1); })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(palette == 0, c.met);
+            // The flags byte: 1 once rewritten to an index reference.
+            EXPECT_EQ(ColorTableBytes(dib, 256)[4 * 200 + 3], palette ? 1 : 0x55);
+            if (palette != 0) DeleteObject(palette);
+        })
+        .Run();
 }
 
 TEST_F(ColorTables, GetColorEntriesSwapsToPaletteOrder) {
@@ -101,10 +111,18 @@ TEST_F(ColorTables, GetColorEntriesSwapsToPaletteOrder) {
     HGLOBAL untouched = 12345;
     EXPECT_EQ(DibGetColorEntries(0, &untouched), 0);
     EXPECT_EQ(untouched, 12345u);
-    GlobalSetFailAfter(0);
-    EXPECT_EQ(DibGetColorEntries(dib, &untouched), 0);
-    GlobalSetFailAfter(-1);
-    EXPECT_EQ(untouched, 0u);
+    // No memory: 0, and no block.
+    std::uint16_t count = 0;
+    FaultSweep("DibGetColorEntries")
+        .Faults({Fault::kMemory})
+        .Prepare([&] { untouched = 12345; })
+        .Body([&] { count = DibGetColorEntries(dib, &untouched); })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(count, c.met ? 0 : 16);
+            EXPECT_EQ(untouched == 0, c.met);
+            GlobalFree(untouched);
+        })
+        .Run();
 }
 
 TEST_F(ColorTables, CopyColorTableTakesTheSmallerCount) {

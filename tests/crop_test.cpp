@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "imaging/toolkit.h"
-#include "platform/base/memory_test_hooks.h"
 #include "platform/display/display_test_hooks.h"
 #include "support/color_tables.h"
+#include "support/fault_sweep.h"
 #include "support/packed_bitmap.h"
 #include "support/temp_dir.h"
 #include "support/toolkit_fixture.h"
@@ -187,10 +187,21 @@ TEST_F(Crop, NothingOccupiedGivesABlankTen) {
     EXPECT_EQ(origin[0], 0);
     EXPECT_EQ(origin[1], 0);
 
+    // No memory for the crop: 0.
     HGLOBAL occupied = Dib(Filled(3, 3, 1));
-    GlobalSetFailAfter(0);
-    EXPECT_EQ(DibCropWithPalette(occupied, palette, origin), 0u);
-    GlobalSetFailAfter(-1);
+    HGLOBAL cut = 0;
+    FaultSweep("DibCropWithPalette")
+        .Faults({Fault::kMemory})
+        .Body([&] { cut = DibCropWithPalette(occupied, palette, origin); })
+        .Check([&](const FaultCase& c) {
+            if (!c.met) {
+                EXPECT_NE(cut, 0u);
+            }
+            if (cut == 0) return;
+            EXPECT_EQ(ReadDib8(cut), Filled(3, 3, 1));
+            GlobalFree(cut);
+        })
+        .Run();
 }
 
 // Writes the packed bitmap after a 14-byte BMP file header. The file's copy

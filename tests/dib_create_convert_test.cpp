@@ -2,10 +2,13 @@
 // screen's device context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imaging/toolkit.h"
 #include "platform/base/memory_test_hooks.h"
 #include "platform/display/display_test_hooks.h"
 #include "support/color_tables.h"
+#include "support/fault_sweep.h"
 #include "support/packed_bitmap.h"
 
 namespace zebavi::test {
@@ -72,9 +75,15 @@ TEST(DibAllocate, SizesAnyHeaderAndSetsBiSize) {
     EXPECT_EQ(DibAllocate(h), 0u);
     h.biHeight = 0x7FFFFFFF; // beyond 32 bits
     EXPECT_EQ(DibAllocate(h), 0u);
-    GlobalSetFailAfter(0);
-    EXPECT_EQ(DibCreate(4, 4), 0u);
-    GlobalSetFailAfter(-1);
+    HGLOBAL created = 0;
+    FaultSweep("DibCreate")
+        .Faults({Fault::kMemory})
+        .Body([&] { created = DibCreate(4, 4); })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(created == 0, c.met);
+            GlobalFree(created);
+        })
+        .Run();
 }
 
 // Whatever the heap held before, a new bitmap's colour table and pixels are 0.
@@ -228,12 +237,23 @@ TEST_F(Conversion, RefusesNothingHandlesAndShortBlocks) {
     GlobalFree(dib);
     DeleteObject(palette);
 
+    // No memory for the first block, then for its growth: 0.
     const HBITMAP bitmap = CreateBitmap(4, 4, 1, 8, nullptr);
-    for (long successes : {0L, 1L}) {
-        GlobalSetFailAfter(successes); // the first block, then its growth
-        EXPECT_EQ(DibFromBitmap(bitmap, 0, 8, 0), 0u) << successes;
-        GlobalSetFailAfter(-1);
-    }
+    HGLOBAL back = 0;
+    long deepest = -1;
+    FaultSweep("DibFromBitmap")
+        .Faults({Fault::kMemory})
+        .Body([&] { back = DibFromBitmap(bitmap, 0, 8, 0); })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(back == 0, c.met);
+            if (c.met) deepest = std::max(deepest, c.successes);
+            if (back != 0) {
+                EXPECT_EQ(HeaderOf(back).biWidth, 4);
+            }
+            GlobalFree(back);
+        })
+        .Run();
+    EXPECT_GE(deepest, 1) << "the growth of the first block was not reached";
     DeleteObject(bitmap);
 }
 

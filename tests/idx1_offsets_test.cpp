@@ -5,6 +5,7 @@
 
 #include <zebavi40.h>
 
+#include "platform/os/file_test_hooks.h"
 #include "support/avi_builder.h"
 
 namespace zebavi::test {
@@ -76,6 +77,33 @@ TEST(Idx1Offsets, DamagedFirstEntryKeepsRelativeOffsets) {
     EXPECT_EQ(result, AVI_READ_NOTFOUND);
     EXPECT_EQ(Read(opened.get(), 0, 1, 4, &result), Pattern(4, 2).data);
     EXPECT_EQ(result, 1);
+}
+
+// A read error while the first entry is checked is no answer: taken for a
+// chunk that is not there, it left absolute offsets counted from the movie
+// list and every chunk unreadable behind an open that succeeded. Chunks of
+// 300000 bytes put the first one beyond what the reads that found idx1 hold.
+TEST(Idx1Offsets, ReadErrorWhileTellingThemApartFailsTheOpen) {
+    constexpr std::uint32_t kSize = 300000;
+    const Bytes movie =
+        List("movi", {Chunk("00dc", Pattern(kSize, 1)), Chunk("01wb", Pattern(kSize, 9))});
+    const Bytes index = Bytes()
+                            .Append(IndexEntry("00dc", 0x10, 100, kSize))
+                            .Append(IndexEntry("01wb", 0, 108 + kSize, kSize));
+    TempDir dir;
+    const std::string path = dir.File("a.avi");
+    WriteFile(path, FileWithIndex(movie, index));
+    // Every read into the small buffers of positioned reads fails.
+    os::FileSetFailAfter(os::FileCall::kScatterRead, 0, true);
+    MainAVIHeader header{};
+    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &header, sizeof header);
+    os::FileSetFailAfter(os::FileCall::kScatterRead, -1, false);
+    EXPECT_GT(os::FileFaultsSoFar().failed, 0u);
+    if (file == nullptr) return;
+    std::int32_t result = 0;
+    EXPECT_EQ(Read(file, 0, 0, kSize, &result), Pattern(kSize, 1).data);
+    EXPECT_EQ(result, 1);
+    AVICLOSE(file);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 #include "avi/file_record.h"
 #include "avi/index.h"
-#include "platform/base/memory_test_hooks.h"
+#include "support/fault_sweep.h"
 #include "support/temp_dir.h"
 
 namespace zebavi::test {
@@ -55,17 +55,28 @@ TEST_F(Index, GrowsBy256EntriesAtATime) {
 }
 
 TEST_F(Index, GrowthFailureKeepsTheOldBlockAndAppendsNothing) {
-    for (int i = 0; i < 256; ++i)
-        Append("00dc", 2048, 1);
-    GlobalSetFailAfter(0);
     MMCKINFO ck = ChunkAt("00dc", 4096, 2);
-    EXPECT_EQ(avi::IndexAppend(file_, &ck, 0), 0);
-    GlobalSetFailAfter(-1);
-    EXPECT_EQ(file_->dwIndexCount, 256u);
-    EXPECT_EQ(file_->dwIndexCapacity, 256u);
-    ASSERT_NE(file_->lpIndex, nullptr);
-    EXPECT_EQ(file_->lpIndex[255].dwChunkLength, 1u);
-    EXPECT_EQ(avi::IndexAppend(file_, &ck, 0), 1); // works again afterwards
+    bool appended = false;
+    FaultSweep("IndexAppend")
+        .Faults({Fault::kMemory})
+        .Prepare([&] { // a new record whose index is full at 256 entries
+            AVICLOSE(file_);
+            SetUp();
+            for (int i = 0; i < 256; ++i)
+                Append("00dc", 2048, 1);
+        })
+        .Body([&] { appended = avi::IndexAppend(file_, &ck, 0); })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(appended, !c.met);
+            EXPECT_EQ(file_->dwIndexCount, c.met ? 256u : 257u);
+            EXPECT_EQ(file_->dwIndexCapacity, c.met ? 256u : 512u);
+            ASSERT_NE(file_->lpIndex, nullptr);
+            EXPECT_EQ(file_->lpIndex[255].dwChunkLength, 1u);
+            if (c.met) {
+                EXPECT_TRUE(avi::IndexAppend(file_, &ck, 0)); // works again
+            }
+        })
+        .Run();
 }
 
 TEST_F(Index, RecordEntriesTakeTheListType) {

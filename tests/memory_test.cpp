@@ -82,6 +82,8 @@ TEST(Memory, LockedBlockIsNotMovedByAResize) {
     MemFree(block);
 }
 
+// The hook behind the fault sweeps (support/fault_sweep.h): allocations and
+// growths fail from the nth on, or the nth alone, and are counted.
 TEST(Memory, FailureInjectionFailsAllocations) {
     GlobalSetFailAfter(1);
     HGLOBAL first = MemAlloc(8);
@@ -89,7 +91,21 @@ TEST(Memory, FailureInjectionFailsAllocations) {
     EXPECT_EQ(MemAlloc(8), 0u);
     EXPECT_EQ(MemReAlloc(first, 1 << 20), 0u);
     GlobalSetFailAfter(-1);
+    EXPECT_EQ(GlobalFailuresInjected(), 2u);
     EXPECT_NE(MemReAlloc(first, 1 << 20), 0u);
+    MemFree(first);
+
+    GlobalSetFailAfter(1, false);
+    EXPECT_EQ(GlobalFailuresInjected(), 0u);
+    first = MemAlloc(8);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(MemReAlloc(first, 1 << 20), 0u); // the second, once
+    HGLOBAL second = MemAlloc(8);
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(MemReAlloc(first, 1 << 20), 0u);
+    EXPECT_EQ(GlobalFailuresInjected(), 1u);
+    GlobalSetFailAfter(-1);
+    MemFree(second);
     MemFree(first);
 }
 

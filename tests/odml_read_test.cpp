@@ -15,9 +15,9 @@
 
 #include "avi/file_record.h"
 #include "platform/base/global_memory.h"
-#include "platform/base/memory_test_hooks.h"
 #include "platform/riff/mmio.h"
 #include "support/avi_builder.h"
+#include "support/fault_sweep.h"
 #include "support/odml_builder.h"
 #include "support/read_walk.h"
 #include "support/stream_reads.h"
@@ -236,30 +236,35 @@ TEST_F(OdmlRead, FormCutByTheEndOfTheFile) {
     EXPECT_EQ(ReadStream(file, 0), frames);
 }
 
-// Memory that runs out at each block the open asks for: the open fails, or
-// what it found reads as the file's chunks (a walk leaves out an entry it
-// cannot hold); every block is given back either way.
-TEST_F(OdmlRead, MemoryRunningOutAtEachBlock) {
+// Memory that runs out at each block the open asks for, and each open and
+// read of the file failing, once or from then on: the open fails, or what it
+// found reads as the file's chunks (a walk leaves out an entry it cannot
+// hold or read); every block and file is given back either way. The later
+// forms are found through their standard indexes, by a walk of their movie
+// lists, and the first form's chunks through idx1 or a walk of its own.
+TEST_F(OdmlRead, FaultsAtEachBlockAndEachRead) {
     for (int variant = 0; variant < 3; ++variant) {
         OdmlLayout layout = SmallOdmlLayout();
         layout.standardIndexes = variant != 1;
         layout.idx1 = variant != 2;
         const Bytes bytes = BuildOdml(layout).bytes.Flat();
         WriteFile(path_, bytes);
-        bool opened = false;
-        for (long successes = 0; !opened; ++successes) {
-            ASSERT_LT(successes, 100) << "variant " << variant;
-            const std::size_t blocks = GlobalBlockCount();
-            GlobalSetFailAfter(successes);
-            const ReadWalk walk = WalkFile(path_.c_str(), bytes.bytes(), bytes.size());
-            GlobalSetFailAfter(-1);
-            EXPECT_EQ(walk.fault, "") << "variant " << variant << ", " << successes;
-            EXPECT_EQ(GlobalBlockCount(), blocks) << "variant " << variant << ", " << successes;
-            opened = walk.opened && walk.chunks == 12;
-            if (successes <= 1) {
-                EXPECT_FALSE(opened) << "the record and the index";
-            }
-        }
+        ReadWalk walk;
+        const FaultSweepCounts counts =
+            FaultSweep("variant " + std::to_string(variant))
+                .Faults(ReadingFaults())
+                .Body([&] { walk = WalkFile(path_.c_str(), bytes.bytes(), bytes.size()); })
+                .Check([&](const FaultCase& c) {
+                    EXPECT_EQ(walk.fault, "");
+                    if (!c.met) {
+                        EXPECT_TRUE(walk.opened && walk.chunks == 12);
+                    }
+                    if (c.fault == Fault::kMemory && c.successes <= 1) {
+                        EXPECT_FALSE(walk.opened) << "the record and the index";
+                    }
+                })
+                .Run();
+        EXPECT_GT(counts.met, 0);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/base/memory_test_hooks.h"
 #include "platform/riff/mmio.h"
 #include "platform/riff/mmio_test_hooks.h"
+#include "support/fault_sweep.h"
 #include "support/temp_dir.h"
 
 namespace zebavi::test {
@@ -261,23 +262,44 @@ TEST_F(OpenClose, ChunkSizesRunningPastTheFileEndTheRebuild) {
     AVICLOSE(file);
 }
 
+// Every block that cannot be had and every file that cannot be opened is a
+// failed open, with nothing left; a read that fails fails the open too, or
+// leaves it reading the file's chunk.
 TEST_F(OpenClose, EveryAllocationFailureIsAFailedOpenWithNothingLeft) {
     const Bytes bytes = AviFile({Chunk("00dc", Bytes{1})});
     WriteFile(path_, bytes);
-    for (long successes = 0; successes < 4; ++successes) {
-        GlobalSetFailAfter(successes);
-        AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READ, header_, 56);
-        GlobalSetFailAfter(-1);
-        if (file != nullptr) AVICLOSE(file);
-    }
-    for (long successes = 0; successes < 2; ++successes) {
-        GlobalSetFailAfter(successes);
-        MainAVIHeader host{};
-        AVIFILEREC* file =
-            AVIOPEN(dir_.File("new.avi").c_str(), MMIO_WRITE | MMIO_CREATE, &host, sizeof host);
-        GlobalSetFailAfter(-1);
-        EXPECT_EQ(file, nullptr) << successes;
-    }
+    AVIFILEREC* file = nullptr;
+    FaultSweep("reading")
+        .Faults(ReadingFaults())
+        .Body([&] { file = AVIOPEN(path_.c_str(), MMIO_READ, header_, 56); })
+        .Check([&](const FaultCase& c) {
+            if (c.met && (c.fault == Fault::kMemory || c.fault == Fault::kOpen)) {
+                EXPECT_EQ(file, nullptr);
+            }
+            if (!c.met) {
+                EXPECT_NE(file, nullptr);
+            }
+            if (file == nullptr) return;
+            std::uint8_t data = 0;
+            EXPECT_EQ(AVIGETCHUNK(file, 0, 0, &data, 1), AVI_READ_OK);
+            EXPECT_EQ(data, 1);
+            EXPECT_EQ(AVICLOSE(file), AVI_WRITE_OK);
+        })
+        .Run();
+    MainAVIHeader host{};
+    FaultSweep("creating")
+        .Prepare([&] { host = MainAVIHeader{}; })
+        .Body([&] {
+            file =
+                AVIOPEN(dir_.File("new.avi").c_str(), MMIO_WRITE | MMIO_CREATE, &host, sizeof host);
+        })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(file == nullptr, c.met);
+            if (file != nullptr) {
+                EXPECT_EQ(AVICLOSE(file), AVI_WRITE_OK);
+            }
+        })
+        .Run();
 }
 
 TEST_F(OpenClose, HostMistakesGiveFailureResults) {

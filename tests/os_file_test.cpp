@@ -1,6 +1,7 @@
 // The system's files behind platform/os, the same on every system: positioned
 // reads and writes, emptying on create, refusal of what is not a disk file,
-// deleting, and names with characters beyond ASCII as a host passes them.
+// deleting, names with characters beyond ASCII as a host passes them, and
+// the calls a test makes fail (file_test_hooks.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <zebavi40.h>
 
 #include "platform/os/file.h"
+#include "platform/os/file_test_hooks.h"
 #include "support/temp_dir.h"
 
 namespace zebavi::test {
@@ -100,6 +102,56 @@ TEST(OsFile, NamesBeyondAsciiAsTheHostWritesThem) {
     AVICLOSE(file);
     EXPECT_EQ(AVIOPEN(hostName.c_str(), MMIO_DELETE, nullptr, 0), AVIOPEN_DELETED);
     EXPECT_FALSE(std::filesystem::exists(expected));
+}
+
+// The nth call of one kind fails, once or from then on, as the system's
+// own failure does; the other kinds go on.
+TEST(OsFile, FaultsFailTheNthCallOfTheirKind) {
+    TempDir dir;
+    const std::string path = dir.File("f.bin");
+    std::uint64_t size = 0;
+    os::File file;
+    char buffer[9] = {};
+    const os::File::Piece piece{buffer, 4};
+    for (const bool persistent : {false, true}) {
+        SCOPED_TRACE(persistent ? "persistent" : "once");
+        ASSERT_TRUE(file.Close()); // at once when not open
+        ASSERT_TRUE(file.Open(path.c_str(), os::Access::kReadWrite, true, &size));
+        ASSERT_TRUE(file.WriteAt("abcdefgh", 8, 0));
+        // A full disk: the bytes inside the file still go there, of those
+        // that would extend it half.
+        os::FileSetFailAfter(os::FileCall::kWrite, 2, persistent);
+        EXPECT_TRUE(file.WriteAt("A", 1, 0));
+        EXPECT_TRUE(file.WriteAt("B", 1, 1));
+        EXPECT_FALSE(file.WriteAt("WXYZ", 4, 6)); // the third: "WX" inside, "Y" fits
+        EXPECT_EQ(file.WriteAt("CD", 2, 2), !persistent);
+        EXPECT_EQ(file.ReadAt(buffer, 9, 0), 9); // reads are left alone
+        EXPECT_EQ(file.ReadScatter(&piece, 1, 0), 4);
+        os::FileSetFailAfter(os::FileCall::kWrite, -1, false);
+        EXPECT_EQ(os::FileFaultsSoFar().calls, 4u);
+        EXPECT_EQ(os::FileFaultsSoFar().failed, persistent ? 2u : 1u);
+        EXPECT_EQ(std::string(buffer, 9), "ABCDefWXY");
+        ASSERT_TRUE(file.WriteAt("abcdefgh", 8, 0));
+
+        os::FileSetFailAfter(os::FileCall::kRead, 0, persistent);
+        EXPECT_EQ(file.ReadAt(buffer, 8, 0), -1);
+        EXPECT_EQ(file.ReadAt(buffer, 8, 0), persistent ? -1 : 8);
+        EXPECT_EQ(file.ReadScatter(&piece, 1, 0), 4);
+        os::FileSetFailAfter(os::FileCall::kScatterRead, 1, persistent);
+        EXPECT_EQ(file.ReadScatter(&piece, 1, 0), 4);
+        EXPECT_EQ(file.ReadScatter(&piece, 1, 0), -1);
+        EXPECT_EQ(file.ReadScatter(&piece, 1, 0), persistent ? -1 : 4);
+        EXPECT_EQ(file.ReadAt(buffer, 8, 0), 8);
+
+        os::FileSetFailAfter(os::FileCall::kOpen, 0, persistent);
+        os::File other;
+        EXPECT_FALSE(other.Open(path.c_str(), os::Access::kRead, false, &size));
+        EXPECT_NE(other.LastError(), 0);
+        EXPECT_EQ(other.Open(path.c_str(), os::Access::kRead, false, &size), !persistent);
+        os::FileSetFailAfter(os::FileCall::kOpen, -1, false);
+    }
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadFile(path).size(), 9u);
 }
 
 } // namespace

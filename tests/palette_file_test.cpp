@@ -6,6 +6,7 @@
 #include "platform/base/memory_test_hooks.h"
 #include "platform/display/display_test_hooks.h"
 #include "support/color_tables.h"
+#include "support/fault_sweep.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
@@ -196,10 +197,24 @@ TEST_F(PaletteFiles, MissingFileAndResourceAndNoMemory) {
     WriteFile(path, form);
     ASSERT_TRUE(RegisterModuleResource(module, "W", "PALETTE", form.bytes(),
                                        static_cast<std::uint32_t>(form.size())));
-    GlobalSetFailAfter(0);
-    EXPECT_EQ(PaletteLoadFile(path.c_str()), 0u);
-    EXPECT_EQ(PaletteLoadResource(module, "W"), 0u);
-    GlobalSetFailAfter(-1);
+    // No memory, a file that cannot be opened or read: no palette.
+    HPALETTE palette = 0;
+    const auto loaded = [&](const FaultCase& c) {
+        EXPECT_EQ(palette == 0, c.met);
+        if (palette == 0) return;
+        EXPECT_EQ(Colors(palette), kWarm);
+        DeleteObject(palette);
+    };
+    FaultSweep("file")
+        .Faults(ReadingFaults())
+        .Body([&] { palette = PaletteLoadFile(path.c_str()); })
+        .Check(loaded)
+        .Run();
+    FaultSweep("resource")
+        .Faults({Fault::kMemory})
+        .Body([&] { palette = PaletteLoadResource(module, "W"); })
+        .Check(loaded)
+        .Run();
 }
 
 } // namespace

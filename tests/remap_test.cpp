@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "imaging/toolkit.h"
-#include "platform/base/memory_test_hooks.h"
 #include "platform/display/display_test_hooks.h"
 #include "support/color_tables.h"
+#include "support/fault_sweep.h"
 #include "support/packed_bitmap.h"
 #include "support/toolkit_fixture.h"
 
@@ -60,9 +60,19 @@ TEST_F(Remap, SetColorsFromPaletteStopsAtBiClrUsed) {
     EXPECT_EQ(DibSetColorsFromPalette(Palette(Ramp(256)), rgb), 1);
     EXPECT_EQ(DibSetColorsFromPalette(0, dib), 0);
     EXPECT_EQ(DibSetColorsFromPalette(Palette(Ramp(2)), 0), 0);
-    GlobalSetFailAfter(0);
-    EXPECT_EQ(DibSetColorsFromPalette(Palette(Ramp(20)), dib), 0);
-    GlobalSetFailAfter(-1);
+    // No memory: 0, and the table as it was.
+    const HPALETTE twenty = Palette(Ramp(20));
+    int set = -1;
+    FaultSweep("DibSetColorsFromPalette")
+        .Faults({Fault::kMemory})
+        .Prepare([&] { SetColorTable(dib, std::vector<COLORREF>(236, RGB(7, 7, 7))); })
+        .Body([&] { set = DibSetColorsFromPalette(twenty, dib); })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(set, c.met ? 0 : 1);
+            EXPECT_EQ(TableColor(dib, 19), c.met ? RGB(7, 7, 7) : Ramp(20)[19]);
+            EXPECT_EQ(TableColor(dib, 20), RGB(7, 7, 7));
+        })
+        .Run();
 }
 
 TEST_F(Remap, IdentityIndicesFillHalfTheTable) {

@@ -5,6 +5,7 @@
 
 #include "platform/base/memory_test_hooks.h"
 #include "platform/display/resources.h"
+#include "support/fault_sweep.h"
 
 namespace zebavi::test {
 
@@ -37,9 +38,18 @@ TEST(Resources, FoundByNameOrIdWithoutRegardToCase) {
     EXPECT_TRUE(FreeResource(loaded)); // already freed
     EXPECT_EQ(GlobalBlockCount(), blocks);
 
-    GlobalSetFailAfter(0);
-    EXPECT_EQ(LoadResource(module, warm), 0u);
-    GlobalSetFailAfter(-1);
+    HGLOBAL again = 0;
+    FaultSweep("LoadResource")
+        .Faults({Fault::kMemory})
+        .Body([&] { again = LoadResource(module, warm); })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(again == 0, c.met);
+            if (again == 0) return;
+            EXPECT_EQ(std::memcmp(LockResource(again), bytes, 3), 0);
+            GlobalUnlock(again);
+            EXPECT_FALSE(FreeResource(again));
+        })
+        .Run();
 
     EXPECT_TRUE(DestroyModule(module));
     EXPECT_EQ(LoadResource(module, warm), 0u);

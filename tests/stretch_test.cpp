@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/toolkit.h"
+#include "support/fault_sweep.h"
 #include "support/packed_bitmap.h"
 #include "support/toolkit_fixture.h"
 
@@ -172,11 +173,20 @@ TEST_F(Stretch, RefusedInputsChangeNothing) {
     DibStretchRect(d, 0, 0, 4, 4, 0, 0, 0, 4, 4, palette, XFER_COPY);
     DibStretchRect(d, 0, 0, 4, 4, s, 0, 0, 4, 4, 0, XFER_COPY);
     EXPECT_EQ(ReadDib8(d), Filled(4, 4, 1));
-    // No row buffer to be had.
-    GlobalSetFailAfter(0);
-    DibStretchRect(d, 0, 0, 4, 4, s, 0, 0, 2, 2, palette, XFER_COPY);
-    GlobalSetFailAfter(-1);
-    EXPECT_EQ(ReadDib8(d), Filled(4, 4, 1));
+    // No row buffer to be had: nothing changes.
+    HGLOBAL reference = Keep(MakeDib8(Filled(4, 4, 1)));
+    DibStretchRect(reference, 0, 0, 4, 4, s, 0, 0, 2, 2, palette, XFER_COPY);
+    const Image stretched = ReadDib8(reference);
+    HGLOBAL target = 0;
+    FaultSweep("DibStretchRect")
+        .Faults({Fault::kMemory})
+        .Prepare([&] { target = MakeDib8(Filled(4, 4, 1)); })
+        .Body([&] { DibStretchRect(target, 0, 0, 4, 4, s, 0, 0, 2, 2, palette, XFER_COPY); })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(ReadDib8(target), c.met ? Filled(4, 4, 1) : stretched);
+            GlobalFree(target);
+        })
+        .Run();
     // Headers that claim more rows than their blocks hold.
     ASSERT_NE(GlobalReAlloc(s, GlobalSize(s) - 1, 0), 0u);
     DibStretchRect(d, 0, 0, 4, 4, s, 0, 0, 4, 4, palette, XFER_COPY);

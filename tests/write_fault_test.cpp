@@ -17,6 +17,7 @@
 #include "platform/base/global_memory.h"
 #include "platform/base/memory_test_hooks.h"
 #include "platform/riff/mmio_test_hooks.h"
+#include "support/fault_sweep.h"
 #include "support/size_limited_child.h"
 #include "support/written_file.h"
 
@@ -75,7 +76,20 @@ void OpenWhateverIsLeft(const std::string& path) {
     if (file != nullptr) AVICLOSE(file);
 }
 
-class WriteFault : public WrittenFileTest {};
+class WriteFault : public WrittenFileTest {
+  protected:
+    // The file with one stream whose index is full at 256 entries, for the
+    // write after them.
+    AVIFILEREC* FullIndex(AVIFILEREC* file) {
+        EXPECT_NE(file, nullptr);
+        EXPECT_EQ(AddStream(file, "vids", 40), 1);
+        const Bytes data = Pattern(16);
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16),
+                      AVI_WRITE_OK);
+        return file;
+    }
+};
 
 TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
     if (!test::kChildProcesses) GTEST_SKIP() << "no file size limit on this system";
@@ -122,42 +136,57 @@ TEST_F(WriteFault, DiskFullFailsTheWritingCallsAndKeepsWhatWasWritten) {
 }
 
 TEST_F(WriteFault, IndexThatCannotGrowFailsTheWriteAndKeepsTheChunk) {
-    AVIFILEREC* file = Create();
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(AddStream(file, "vids", 40), 1);
     const Bytes data = Pattern(16);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
-    GlobalSetFailAfter(0);
-    EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_FAILED);
-    GlobalSetFailAfter(-1);
-    EXPECT_EQ(file->dwIndexCount, 256u);
-    EXPECT_EQ(file->dwIndexCapacity, 256u);
-    EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
-    AVICLOSE(file);
-    const Bytes bytes = ReadFile(path_);
-    const auto rows = Idx1Rows(bytes);
-    ASSERT_EQ(rows.size(), 257u);
-    EXPECT_EQ(rows[255].offset, 4u + 255 * 24);
-    EXPECT_EQ(rows[256].offset, 4u + 257 * 24); // the chunk without an entry stays in movi
-    EXPECT_EQ(bytes.U32At(2040), 4u + 258 * 24);
+    AVIFILEREC* file = nullptr;
+    int result = -1;
+    FaultSweep("AVIWRITETOSTREAM")
+        .Faults({Fault::kMemory})
+        .Prepare([&] { file = FullIndex(Create()); })
+        .Body([&] { result = AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16); })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(result, c.met ? AVI_WRITE_FAILED : AVI_WRITE_OK);
+            EXPECT_EQ(file->dwIndexCount, c.met ? 256u : 257u);
+            EXPECT_EQ(file->dwIndexCapacity, c.met ? 256u : 512u);
+            if (c.met) { // works again afterwards
+                EXPECT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16),
+                          AVI_WRITE_OK);
+            }
+            EXPECT_EQ(AVICLOSE(file), AVI_WRITE_OK);
+            const Bytes bytes = ReadFile(path_);
+            const auto rows = Idx1Rows(bytes);
+            ASSERT_EQ(rows.size(), 257u);
+            EXPECT_EQ(rows[255].offset, 4u + 255 * 24);
+            // The chunk without an entry stays in movi.
+            EXPECT_EQ(rows[256].offset, 4u + (c.met ? 257 : 256) * 24);
+            EXPECT_EQ(bytes.U32At(2040), 4u + (c.met ? 258 : 257) * 24);
+        })
+        .Run();
 }
 
 TEST_F(WriteFault, RecordWhoseEntryCannotBeHadWritesNoParts) {
-    AVIFILEREC* file = Create(true);
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(AddStream(file, "vids", 40), 1);
     const Bytes data = Pattern(16);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(AVIWRITETOSTREAM(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16), AVI_WRITE_OK);
-    const std::int32_t before = mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
-    GlobalSetFailAfter(0);
-    EXPECT_EQ(AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16, 0, 0, nullptr, 0),
-              AVI_WRITE_FAILED);
-    GlobalSetFailAfter(-1);
-    EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), before + 12); // only the LIST header
-    EXPECT_EQ(file->dwIndexCount, 256u);
-    AVICLOSE(file);
+    AVIFILEREC* file = nullptr;
+    std::int32_t before = 0;
+    int result = -1;
+    FaultSweep("AVIWRITERECORD")
+        .Faults({Fault::kMemory})
+        .Prepare([&] {
+            file = FullIndex(Create(true));
+            before = mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR);
+        })
+        .Body([&] {
+            result =
+                AVIWRITERECORD(file, 1, AVI_KIND('d', 'c'), data.bytes(), 16, 0, 0, nullptr, 0);
+        })
+        .Check([&](const FaultCase& c) {
+            EXPECT_EQ(result, c.met ? AVI_WRITE_FAILED : AVI_WRITE_OK);
+            if (c.met) { // only the LIST header
+                EXPECT_EQ(mmioSeek(file->hmmioFile, 0, MMIO_SEEK_CUR), before + 12);
+            }
+            EXPECT_EQ(file->dwIndexCount, c.met ? 256u : 258u); // the record and its chunk
+            EXPECT_EQ(AVICLOSE(file), AVI_WRITE_OK);
+        })
+        .Run();
 }
 
 TEST_F(WriteFault, WritingStoppedBeforeCloseLeavesAFileTheReaderSurvives) {

@@ -24,13 +24,21 @@ platform::HandleTable<Block>& Blocks() {
 }
 
 std::atomic<long> g_failAfter{-1};
+std::atomic<bool> g_failOnce{false};
+std::atomic<std::size_t> g_failures{0};
 
 // False when a test has asked for this allocation to fail.
 bool AllocationAllowed() noexcept {
     long left = g_failAfter.load(std::memory_order_relaxed);
     while (left >= 0) {
-        if (left == 0) return false;
-        if (g_failAfter.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+        // A failure asked for once ends the test's request.
+        if (left == 0 && (!g_failOnce.load(std::memory_order_relaxed) ||
+                          g_failAfter.compare_exchange_weak(left, -1, std::memory_order_relaxed))) {
+            g_failures.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        if (left > 0 &&
+            g_failAfter.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
             return true;
     }
     return true;
@@ -107,8 +115,16 @@ std::size_t GlobalBlockCount() noexcept {
     return Blocks().LiveCount();
 }
 
-void GlobalSetFailAfter(long successes) noexcept {
+void GlobalSetFailAfter(long successes, bool persistent) noexcept {
+    if (successes >= 0) {
+        g_failures.store(0, std::memory_order_relaxed);
+        g_failOnce.store(!persistent, std::memory_order_relaxed);
+    }
     g_failAfter.store(successes < 0 ? -1 : successes, std::memory_order_relaxed);
+}
+
+std::size_t GlobalFailuresInjected() noexcept {
+    return g_failures.load(std::memory_order_relaxed);
 }
 
 } // namespace zebavi

@@ -6,6 +6,9 @@
 // A file is read and written at explicit offsets only: the RIFF services and
 // the display services keep their own positions. Offsets are 64-bit
 // whatever the system, so a file of any size can be read.
+//
+// Tests can make an open, a read, a scatter read or a write fail as the
+// system would (file_test_hooks.h).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,8 @@
 // Files on POSIX systems: open, fstat, pread, preadv, pwrite, close, unlink.
 #include "platform/os/file.h"
 
+#include "platform/os/file_faults.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +23,10 @@ bool MakeBlocking(int descriptor) noexcept {
 
 bool File::Open(const char* name, Access access, bool create, std::uint64_t* size) noexcept {
     if (IsOpen() || name == nullptr) return false;
+    if (FailsOnPurpose(FileCall::kOpen)) [[unlikely]] {
+        error_ = errno = EACCES;
+        return false;
+    }
     int mode = access == Access::kRead ? O_RDONLY : access == Access::kWrite ? O_WRONLY : O_RDWR;
     if (create) mode |= O_CREAT | O_TRUNC;
     // Without O_NONBLOCK, opening a FIFO waits for its other end.
@@ -57,6 +63,10 @@ bool File::Close() noexcept {
 }
 
 std::int64_t File::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) noexcept {
+    if (FailsOnPurpose(FileCall::kRead)) [[unlikely]] {
+        errno = EIO;
+        return -1;
+    }
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -77,6 +87,10 @@ std::int64_t File::ReadScatter(const Piece* pieces, std::size_t count,
                                std::uint64_t offset) noexcept {
     iovec parts[kMaxPieces];
     if (count > kMaxPieces) return -1;
+    if (FailsOnPurpose(FileCall::kScatterRead)) [[unlikely]] {
+        errno = EIO;
+        return -1;
+    }
     for (std::size_t i = 0; i < count; ++i)
         parts[i] = {pieces[i].data, pieces[i].size};
     ssize_t n;
@@ -89,6 +103,16 @@ std::int64_t File::ReadScatter(const Piece* pieces, std::size_t count,
 }
 
 bool File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) noexcept {
+    const bool full = FailsOnPurpose(FileCall::kWrite);
+    if (full) [[unlikely]] {
+        // The disk full, on purpose: what lies inside the file needs no
+        // room and is written, of what would extend it half fits.
+        struct stat status {};
+        const std::uint64_t size = ::fstat(static_cast<int>(native_), &status) == 0
+                                       ? static_cast<std::uint64_t>(status.st_size)
+                                       : 0;
+        count = FitsOnAFullDisk(count, offset, size);
+    }
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -101,6 +125,10 @@ bool File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) 
         }
         if (n == 0) return false;
         done += static_cast<std::size_t>(n);
+    }
+    if (full) [[unlikely]] {
+        errno = ENOSPC;
+        return false;
     }
     return true;
 }

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include "platform/os/file_faults.h"
+
 namespace zebavi::os {
 
 namespace {
@@ -51,6 +53,11 @@ std::int64_t ReadOnce(HANDLE handle, void* buffer, std::size_t count,
 
 bool File::Open(const char* name, Access access, bool create, std::uint64_t* size) noexcept {
     if (IsOpen() || name == nullptr) return false;
+    if (FailsOnPurpose(FileCall::kOpen)) [[unlikely]] {
+        error_ = ERROR_ACCESS_DENIED;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     const DWORD desired = access == Access::kRead    ? GENERIC_READ
                           : access == Access::kWrite ? GENERIC_WRITE
                                                      : GENERIC_READ | GENERIC_WRITE;
@@ -90,6 +97,10 @@ bool File::Close() noexcept {
 }
 
 std::int64_t File::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) noexcept {
+    if (FailsOnPurpose(FileCall::kRead)) [[unlikely]] {
+        SetLastError(ERROR_READ_FAULT);
+        return -1;
+    }
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -108,6 +119,10 @@ std::int64_t File::ReadScatter(const Piece* pieces, std::size_t count,
     // Windows has no scatter read for buffered files: one call per piece,
     // the next only once the one before is full. Callers take a short
     // transfer.
+    if (FailsOnPurpose(FileCall::kScatterRead)) [[unlikely]] {
+        SetLastError(ERROR_READ_FAULT);
+        return -1;
+    }
     std::int64_t done = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (pieces[i].size == 0) continue;
@@ -122,6 +137,16 @@ std::int64_t File::ReadScatter(const Piece* pieces, std::size_t count,
 }
 
 bool File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) noexcept {
+    const bool full = FailsOnPurpose(FileCall::kWrite);
+    if (full) [[unlikely]] {
+        // The disk full, on purpose: what lies inside the file needs no
+        // room and is written, of what would extend it half fits.
+        LARGE_INTEGER length{};
+        const std::uint64_t size = GetFileSizeEx(AsHandle(native_), &length)
+                                       ? static_cast<std::uint64_t>(length.QuadPart)
+                                       : 0;
+        count = FitsOnAFullDisk(count, offset, size);
+    }
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -133,6 +158,10 @@ bool File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) 
             put == 0)
             return false;
         done += put;
+    }
+    if (full) [[unlikely]] {
+        SetLastError(ERROR_DISK_FULL);
+        return false;
     }
     return true;
 }

@@ -68,13 +68,19 @@ LibraryReading ReadThroughLibrary(const std::string& path) {
     MainAVIHeader header{};
     AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &header, sizeof header);
     if (file == nullptr || file == AVIOPEN_DELETED) return reading;
+    reading = ReadOpenFile(file);
+    AVICLOSE(file);
+    return reading;
+}
+
+LibraryReading ReadOpenFile(AVIFILEREC* file) {
+    LibraryReading reading;
     reading.opened = true;
     for (std::uint16_t s = 0; s < kStreams; ++s) {
         ReadChunks(file, s, reading.lanes["stream " + std::to_string(s) + " chunks"]);
         ReadDescription(file, s, reading);
     }
     ReadDisplayChunks(file, reading.lanes["display"]);
-    AVICLOSE(file);
     return reading;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <zebavi40.h>
+
 namespace zebavi::test {
 
 struct LibraryReading {
@@ -21,6 +23,8 @@ struct LibraryReading {
 // Opens the file for reading and reads streams 0 to 9, within caps that
 // keep a walk short.
 LibraryReading ReadThroughLibrary(const std::string& path);
+// The same of a file the caller opened, and leaves open.
+LibraryReading ReadOpenFile(AVIFILEREC* file);
 
 // The first piece of `before` that `after` does not give in order, named by
 // its lane and place; empty when `after` gives them all.
