@@ -1,5 +1,6 @@
 #include "formats/wave_format.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "support/tool_error.h"
@@ -7,9 +8,16 @@
 namespace zebavi::tool {
 namespace {
 
-constexpr std::uint16_t kMpegTag = 0x0050;
-constexpr std::uint16_t kMp3Tag = 0x0055;
-constexpr std::uint16_t kAc3Tag = 0x2000;
+// The elementary kinds: name, extensions, format tags.
+constexpr std::string_view kMpegExtensions[] = {"mp3", "mp2", "mpa"};
+constexpr std::uint16_t kMpegTags[] = {0x0050, 0x0055}; // MPEG, MPEG layer 3
+constexpr std::string_view kAc3Extensions[] = {"ac3"};
+constexpr std::uint16_t kAc3Tags[] = {0x2000};
+constexpr ElementaryKind kElementaryKinds[] = {
+    {"MPEG audio", kMpegExtensions, kMpegTags},
+    {"AC-3", kAc3Extensions, kAc3Tags},
+};
+
 constexpr std::size_t kPcmRecord = 16;
 constexpr std::size_t kExRecord = 18; // WAVEFORMATEX up to and with cbSize
 
@@ -25,11 +33,30 @@ std::string Extension(const std::string& name) {
 
 } // namespace
 
-AudioFile AudioFileFor(const std::string& name) {
+std::span<const ElementaryKind> ElementaryKinds() noexcept {
+    return kElementaryKinds;
+}
+
+const ElementaryKind* ElementaryKindFor(const std::string& name) {
     const std::string ext = Extension(name);
-    if (ext == "mp3" || ext == "mp2" || ext == "mpa") return AudioFile::kMpeg;
-    if (ext == "ac3") return AudioFile::kAc3;
-    return AudioFile::kWav;
+    for (const ElementaryKind& kind : kElementaryKinds)
+        if (std::find(kind.extensions.begin(), kind.extensions.end(), ext) != kind.extensions.end())
+            return &kind;
+    return nullptr;
+}
+
+std::string AudioOutputNames() {
+    std::string names = "OUT.wav";
+    for (const ElementaryKind& kind : kElementaryKinds)
+        names += "|OUT." + std::string(kind.extensions.front());
+    return names;
+}
+
+std::string ElementaryKindNames(std::string_view separator) {
+    std::string names;
+    for (const ElementaryKind& kind : kElementaryKinds)
+        names += (names.empty() ? "" : std::string(separator)) + std::string(kind.name);
+    return names;
 }
 
 std::string WaveFormatLabel(std::uint16_t tag) {
@@ -52,15 +79,21 @@ Bytes WavFormatRecord(const Bytes& strf, const WaveFormat& wave, const std::stri
     return Bytes(strf.begin(), strf.begin() + static_cast<std::ptrdiff_t>(kExRecord + extra));
 }
 
-void CheckElementaryStream(AudioFile kind, const WaveFormat& wave, const std::string& where) {
-    const bool mpeg = wave.wFormatTag == kMpegTag || wave.wFormatTag == kMp3Tag;
-    if ((kind == AudioFile::kMpeg && mpeg) ||
-        (kind == AudioFile::kAc3 && wave.wFormatTag == kAc3Tag))
-        return;
+void CheckElementaryStream(const ElementaryKind& kind, const WaveFormat& wave,
+                           const std::string& where) {
+    if (std::find(kind.tags.begin(), kind.tags.end(), wave.wFormatTag) != kind.tags.end()) return;
+    // "MPEG audio as .mp3/.mp2/.mpa and AC-3 as .ac3"
+    std::string written;
+    for (std::size_t k = 0; k < std::size(kElementaryKinds); ++k) {
+        const ElementaryKind& each = kElementaryKinds[k];
+        if (k != 0) written += k + 1 == std::size(kElementaryKinds) ? " and " : ", ";
+        written += std::string(each.name) + " as ";
+        for (std::size_t e = 0; e < each.extensions.size(); ++e)
+            written += (e != 0 ? "/." : ".") + std::string(each.extensions[e]);
+    }
     Fail(where + " is " + WaveFormatLabel(wave.wFormatTag) + " audio, not " +
-         (kind == AudioFile::kMpeg ? "MPEG audio" : "AC-3") +
-         ": audio writes every stream as a .wav file, and MPEG audio as .mp3/.mp2 and AC-3 as "
-         ".ac3 files of their own");
+         std::string(kind.name) + ": audio writes every stream as a .wav file, and " + written +
+         " files of their own");
 }
 
 } // namespace zebavi::tool
