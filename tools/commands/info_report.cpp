@@ -177,7 +177,7 @@ J StreamFields(const AviReader& avi, const StreamDescription& stream) {
     return o;
 }
 
-// The top-level RIFF forms: "AVI ", then "AVIX" for each form after it.
+// The top-level RIFF forms: "AVI ", then "AVIX" for each later form.
 J FormFields(const AviForms& layout) {
     J forms = J::Array();
     for (const RiffForm& f : layout.forms) {
@@ -199,7 +199,7 @@ J DisplayChunkFields(const AviReader& avi) {
     for (std::uint32_t n = 0; n < kMaxDisplayChunks; ++n) {
         std::int32_t size = 0;
         std::uint8_t type[4];
-        if (AVIGETDISPCHUNKINFO(avi.Record(), static_cast<std::uint16_t>(n), &size, type) != 1)
+        if (AVIGETDISPCHUNKINFO(avi.FileRecord(), static_cast<std::uint16_t>(n), &size, type) != 1)
             break;
         J o = J::Object();
         o.Add("number", J::Uint(n));

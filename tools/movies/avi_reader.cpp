@@ -48,7 +48,7 @@ VideoChunkTotals SumVideoChunks(const std::vector<ChunkInfo>& chunks) noexcept {
     return totals;
 }
 
-void AviReader::RecordCloser::operator()(AVIFILEREC* file) const noexcept {
+void AviReader::FileRecordCloser::operator()(AVIFILEREC* file) const noexcept {
     AVICLOSE(file);
 }
 
@@ -57,7 +57,7 @@ AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
     AVIFILEREC* const opened = AVIOPEN(path.c_str(), writable ? MMIO_READWRITE : MMIO_READ, &main_,
                                        static_cast<std::int32_t>(sizeof main_));
     if (opened == nullptr || opened == AVIOPEN_DELETED) FailToOpen(path, writable);
-    // Held from here on, so that a stream refused below still closes the record.
+    // Held from here on, so that a stream refused below still closes the file record.
     file_.reset(opened);
     fileSize_ = FileSource(path).Size();
     for (unsigned n = 0; n < kMaxStreams; ++n) {

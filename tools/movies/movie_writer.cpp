@@ -213,7 +213,7 @@ void MovieWriter::Finish() {
     if (framesWritten_ != video_.frameCount) Fail(path_ + ": fewer frames written than announced");
     // AVICLOSE writes the rest of the movie list, idx1 and the form's size;
     // it gives AVI_WRITE_FAILED when they could not all be written (a full
-    // disk), and the record is released either way.
+    // disk), and the file record is released either way.
     const std::int32_t closed = AVICLOSE(file_);
     file_ = nullptr;
     if (closed != AVI_WRITE_OK) Fail(path_ + ": the file could not be finished (disk full?)");

@@ -473,7 +473,7 @@ class Planner {
         return 0;
     }
 
-    // Read in small blocks, which the file's read window serves: in a later
+    // Read in small blocks, which the input's buffer serves: in a later
     // form this is asked at each zero header, and data mostly follows soon.
     bool ZerosFrom(std::uint64_t at) const {
         std::uint8_t block[kZeroBlock];
@@ -497,7 +497,7 @@ class Planner {
     std::uint64_t movieAt_ = 0; // the movie list's header; 0 while none was met
     bool movieFits_ = false;
     bool index_ = false;
-    bool later_ = false; // walking the forms after the first: no idx1 entries
+    bool later_ = false; // walking the later forms: no idx1 entries
 };
 
 } // namespace

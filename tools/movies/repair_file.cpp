@@ -1,5 +1,5 @@
 // Repairing a file on disk (movies/repair_file.h). The input is read as a
-// FileSource, through its window for the walk's headers and in pieces of
+// FileSource, through its buffer for the walk's headers and in pieces of
 // 1 MiB for the copy; the output goes to a temporary file that the library
 // must open before it takes the output's name.
 #include "movies/repair_file.h"

@@ -12,8 +12,8 @@
 namespace zebavi::tool {
 namespace {
 
-constexpr std::size_t kWindow = 64 * 1024;
-constexpr std::uint64_t kWindowAlignment = 4096;
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::uint64_t kBufferAlignment = 4096;
 
 } // namespace
 
@@ -32,8 +32,8 @@ FileSource::FileSource(const std::string& path) : path_(path) {
         Fail(path + ": not a regular file");
     }
     size_ = *size;
-    // Every read is a whole window or a large read of its own: the stream's
-    // buffer would only copy them once more.
+    // Every read fills the buffer or is a large read of its own: the
+    // stream's buffer would only copy them once more.
     (void)std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
@@ -42,20 +42,20 @@ FileSource::~FileSource() {
 }
 
 void FileSource::Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
-    if (count > kWindow / 2) return ReadFile(offset, out, count);
-    if (offset < windowAt_ || offset - windowAt_ + count > window_.size()) {
-        windowAt_ = offset & ~(kWindowAlignment - 1);
-        window_.resize(
-            static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - windowAt_)));
-        ReadFile(windowAt_, window_.data(), window_.size());
+    if (count > kBufferSize / 2) return ReadFile(offset, out, count);
+    if (offset < bufferAt_ || offset - bufferAt_ + count > buffer_.size()) {
+        bufferAt_ = offset & ~(kBufferAlignment - 1);
+        buffer_.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, size_ - bufferAt_)));
+        ReadFile(bufferAt_, buffer_.data(), buffer_.size());
     }
-    if (count != 0) std::memcpy(out, window_.data() + (offset - windowAt_), count);
+    if (count != 0) std::memcpy(out, buffer_.data() + (offset - bufferAt_), count);
 }
 
 void FileSource::ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
     if (count == 0) return;
     if (!SeekStream(file_, offset) || std::fread(out, 1, count, file_) != count) {
-        window_.clear(); // what it holds may be cut short
+        buffer_.clear(); // what it holds may be cut short
         Fail(path_ + ": read error");
     }
 }

@@ -42,9 +42,9 @@ class MemorySource final : public ByteSource {
     std::uint64_t size_;
 };
 
-// A regular file, read through a window of 64 KiB around the last small read
-// (the walks read headers that lie close to one another), and straight into
-// the caller's buffer for reads of more than half of it. Its size is the
+// A regular file, read through a buffer of 64 KiB around the last small
+// read (the walks read headers that lie close to one another), and straight
+// into the caller's memory for reads of more than half of it. Its size is the
 // one it had when it was opened.
 class FileSource final : public ByteSource {
   public:
@@ -64,8 +64,8 @@ class FileSource final : public ByteSource {
     std::string path_;
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
-    mutable std::vector<std::uint8_t> window_;
-    mutable std::uint64_t windowAt_ = 0;
+    mutable std::vector<std::uint8_t> buffer_;
+    mutable std::uint64_t bufferAt_ = 0;
 };
 
 } // namespace zebavi::tool
