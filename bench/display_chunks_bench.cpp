@@ -61,7 +61,7 @@ std::uint32_t Get(const unsigned char* p) {
 struct File {
     std::string path;
     std::size_t size = 0;
-    ~File() { std::remove(path.c_str()); }
+    ~File() { (void)std::remove(path.c_str()); }
 };
 
 const File* Get(std::uint32_t count) {
