@@ -41,12 +41,14 @@ ReadOutcome GetChunk(AVIFILEREC* file, std::uint16_t stream, std::int32_t n, voi
 [[nodiscard]] bool UpdateSound(AVIFILEREC* file, std::uint16_t n, std::uint16_t stream,
                                std::uint16_t kind, const void* buffer, std::int32_t count) noexcept;
 
-// read_display_chunks.cpp: the walks take only the file's handle; the entry
-// points refuse a file being written, whose position they would move.
-[[nodiscard]] bool DispGetInfo(HMMIO file, std::uint16_t n, std::int32_t* size,
-                               void* type) noexcept;
-[[nodiscard]] bool DispGetData(HMMIO file, std::uint16_t n, void* buffer,
-                               std::int32_t count) noexcept;
+// read_display_chunks.cpp: the walks take the file's handle and the cursor
+// they go on from and leave (null: a walk from the first chunk that keeps
+// nothing); the entry points pass the record's and refuse a file being
+// written, whose position they would move.
+[[nodiscard]] bool DispGetInfo(HMMIO file, DisplayChunkCursor* cursor, std::uint16_t n,
+                               std::int32_t* size, void* type) noexcept;
+[[nodiscard]] bool DispGetData(HMMIO file, DisplayChunkCursor* cursor, std::uint16_t n,
+                               void* buffer, std::int32_t count) noexcept;
 [[nodiscard]] bool GetDisplayChunkInfo(AVIFILEREC* file, std::uint16_t n, std::int32_t* size,
                                        void* type) noexcept;
 [[nodiscard]] bool GetDisplayChunk(AVIFILEREC* file, std::uint16_t n, void* buffer,

@@ -1,7 +1,9 @@
 // The exported C functions and the table of their ordinals. Each export
 // refuses a null record (or the delete result passed back by mistake), calls
 // its entry point and turns the outcome into the function's numeric result;
-// the mappings below are the one place where those numbers are decided.
+// the mappings below are the one place where those numbers are decided. The
+// exports that write through the record's handle forget its display-chunk
+// cursor first (IsRecordToWrite).
 //
 // Nothing is caught here because nothing can be thrown: every entry point is
 // noexcept, memory is taken with std::nothrow or through the global blocks,
@@ -24,6 +26,15 @@ namespace {
 
 bool IsRecord(const AVIFILEREC* file) noexcept {
     return file != nullptr && file != AVIOPEN_DELETED;
+}
+
+// IsRecord for the exports that write through the record's handle, which
+// first forget the display-chunk cursor: a write may change the chunks it
+// stands on.
+bool IsRecordToWrite(AVIFILEREC* file) noexcept {
+    if (!IsRecord(file)) return false;
+    avi::ForgetDisplayChunkCursor(file);
+    return true;
 }
 
 // AVIGETSTREAMHEADER: 1, or 102 for no such stream or a short read.
@@ -129,25 +140,25 @@ AVIGETCHUNK(AVIFILEREC* file, uint16_t stream, int32_t n, void* buffer, int32_t 
 }
 
 ZEBAVI40_API(uint16_t) AVICREATESTREAM(AVIFILEREC* file, const void* streamHeader, int32_t size) {
-    if (!IsRecord(file)) return 0;
+    if (!IsRecordToWrite(file)) return 0;
     return avi::CreateStream(file, streamHeader, size);
 }
 
 ZEBAVI40_API(int32_t) AVIWRITESTREAMFORMAT(AVIFILEREC* file, const void* format, int32_t size) {
-    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    if (!IsRecordToWrite(file)) return AVI_WRITE_FAILED;
     return WriteResult(avi::WriteStreamFormat(file, format, size));
 }
 
 ZEBAVI40_API(int32_t)
 AVIWRITETOSTREAM(AVIFILEREC* file, uint16_t stream, uint16_t kind, const void* data, int32_t size) {
-    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    if (!IsRecordToWrite(file)) return AVI_WRITE_FAILED;
     return WriteResult(avi::WriteToStream(file, stream, kind, data, size));
 }
 
 ZEBAVI40_API(int32_t)
 AVIWRITERECORD(AVIFILEREC* file, uint16_t stream1, uint16_t kind1, const void* data1, int32_t size1,
                uint16_t stream2, uint16_t kind2, const void* data2, int32_t size2) {
-    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    if (!IsRecordToWrite(file)) return AVI_WRITE_FAILED;
     return WriteResult(
         avi::WriteRecord(file, stream1, kind1, data1, size1, stream2, kind2, data2, size2));
 }
@@ -162,24 +173,24 @@ AVIGETSOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind, void* 
 ZEBAVI40_API(int32_t)
 AVIUPDATESOUND(AVIFILEREC* file, uint16_t n, uint16_t stream, uint16_t kind, const void* buffer,
                int32_t count) {
-    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    if (!IsRecordToWrite(file)) return AVI_WRITE_FAILED;
     return UpdateResult(avi::UpdateSound(file, n, stream, kind, buffer, count));
 }
 
 ZEBAVI40_API(int32_t) AVIUPDATEFILEHEADER(AVIFILEREC* file, const void* buffer, int32_t count) {
-    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    if (!IsRecordToWrite(file)) return AVI_WRITE_FAILED;
     return UpdateResult(avi::UpdateFileHeader(file, buffer, count));
 }
 
 ZEBAVI40_API(int32_t)
 AVIUPDATESTREAMHEADER(AVIFILEREC* file, uint16_t stream, const void* buffer, int32_t count) {
-    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    if (!IsRecordToWrite(file)) return AVI_WRITE_FAILED;
     return UpdateResult(avi::UpdateStreamHeader(file, stream, buffer, count));
 }
 
 ZEBAVI40_API(int32_t)
 AVIUPDATESTREAMFORMAT(AVIFILEREC* file, uint16_t stream, const void* buffer, int32_t count) {
-    if (!IsRecord(file)) return AVI_WRITE_FAILED;
+    if (!IsRecordToWrite(file)) return AVI_WRITE_FAILED;
     return UpdateResult(avi::UpdateStreamFormat(file, stream, buffer, count));
 }
 

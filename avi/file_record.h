@@ -2,8 +2,10 @@
 // AVIOPEN makes it in a locked global block and returns its address; AVICLOSE
 // frees it. Fields 1 to 15 are those every part of the AVI code shares; the
 // next two belong to the chunk index: its lookup cache (see index.h) and the
-// high parts of offsets past 4 GiB (see index_offsets.h); the last to the
-// writing of movie data past the first form (write_later_forms.h).
+// high parts of offsets past 4 GiB (see index_offsets.h); the next to the
+// writing of movie data past the first form (write_later_forms.h); the last
+// is where the last walk over the display chunks stood
+// (read_display_chunks.cpp).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,18 @@ inline constexpr FOURCC FOURCC_idx1 = MakeFourCC('i', 'd', 'x', '1');
 inline constexpr FOURCC FOURCC_JUNK = MakeFourCC('J', 'U', 'N', 'K');
 inline constexpr FOURCC FOURCC_DISP = MakeFourCC('D', 'I', 'S', 'P');
 
+// Where the last walk over the first form's display chunks stood: the form's
+// header, the display chunk it reached, that chunk's number and the file
+// position just after its header. A walk to that number or a later one goes
+// on from here; anything written through the record's handle forgets it.
+struct DisplayChunkCursor {
+    bool valid = false;
+    std::uint16_t number = 0;
+    MMCKINFO form{};
+    MMCKINFO display{};
+    std::int64_t position = 0;
+};
+
 } // namespace zebavi::avi
 
 // The record type is named in the C header, so it lives outside the namespace.
@@ -66,6 +80,7 @@ struct AVIFILEREC {
     zebavi::avi::IndexOffsets* pOffsets; // high parts of offsets past 4 GiB; null when none
     zebavi::avi::FormWriter*
         pWriter; // a created file's movie data, form by form (write_later_forms.h)
+    zebavi::avi::DisplayChunkCursor dispCursor; // the last display-chunk walk; invalid at first
 };
 
 namespace zebavi::avi {
@@ -94,6 +109,12 @@ constexpr std::uint16_t ReadingStreamPrefix(std::uint16_t stream) noexcept {
 // AVICLOSE: the calls that read a file refuse it rather than move them.
 [[nodiscard]] inline bool IsBeingWritten(const AVIFILEREC* file) noexcept {
     return CreatesFile(file->dwOpenFlags);
+}
+
+// Called before anything is written through the record's handle: a write may
+// change the chunks that the display-chunk cursor stands on.
+inline void ForgetDisplayChunkCursor(AVIFILEREC* file) noexcept {
+    file->dispCursor.valid = false;
 }
 
 } // namespace zebavi::avi

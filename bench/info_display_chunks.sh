@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# How long "zebavi info" takes on files of many display chunks: the time
-# should grow with the count (one walk over the chunks), not with its square.
+# How long "zebavi info" takes on files of many display chunks, which it lists
+# by asking AVIGETDISPCHUNKINFO for n = 0, 1, 2, ...: the time should grow
+# with the count (the library goes on from the chunk it found last), not with
+# its square. bench_display_chunks times the same listing inside one process,
+# against a plain read of the file.
 # Usage: bench/info_display_chunks.sh [ZEBAVI | BUILD_DIR]
 #   (default build/release/tools/zebavi; bench/run passes its build folder)
 set -euo pipefail

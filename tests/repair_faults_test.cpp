@@ -226,7 +226,7 @@ TEST_F(RepairFault, JunkBetweenFormsBelongsToNeither) {
     sparse.Skip(0xFFFFFFF0u);
     const std::uint64_t openAt = sparse.size();
     sparse.Append(open);
-    struct SparseInput final : tool::RepairInput {
+    struct SparseInput final : tool::ByteSource {
         const SparseBytes& bytes;
         explicit SparseInput(const SparseBytes& b) : bytes(b) {}
         std::uint64_t Size() const override { return bytes.size(); }

@@ -127,11 +127,16 @@ TEST(Audio, AnElementaryFileOfAnotherFormatIsRefused) {
     TempDir dir;
     ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i sine=duration=0.2 -c:a pcm_s16le -y " +
                          Quote(dir.File("in.avi"))));
-    for (const char* name : {"out.mp3", "out.AC3"}) {
+    // The message names every extension that asks for an elementary stream.
+    const std::string written = ": audio writes every stream as a .wav file, and MPEG audio as "
+                                ".mp3/.mp2/.mpa and AC-3 as .ac3 files of their own\n";
+    for (const auto& [name, kind] :
+         {std::pair{"out.mp3", "MPEG audio"}, {"out.mpa", "MPEG audio"}, {"out.AC3", "AC-3"}}) {
         const ToolRun run = RunZebavi({"audio", dir.File("in.avi"), dir.File(name)});
         EXPECT_EQ(run.status, 1) << name;
-        EXPECT_NE(run.err.find("stream 0 is PCM audio, not"), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("every stream as a .wav file"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::string("stream 0 is PCM audio, not ") + kind + written),
+                  std::string::npos)
+            << run.err;
     }
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"in.avi"});
 }

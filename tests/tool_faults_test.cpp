@@ -255,15 +255,21 @@ Bytes AviWithTopLevel(const std::vector<Bytes>& before, const std::vector<Bytes>
 }
 
 // The display chunks as the library's AVIGETDISPCHUNKINFO numbers them, in
-// the lines of info's text output.
+// the lines of info's text output; each number asked of a record of its own,
+// which walks from the first chunk.
 std::string LibraryDisplayChunks(const std::string& path) {
-    MainAVIHeader main{};
-    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &main, sizeof main);
-    if (file == nullptr) return "cannot open";
+    const auto info = [&path](std::uint16_t n, std::int32_t* size, std::uint8_t* type) {
+        MainAVIHeader main{};
+        AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &main, sizeof main);
+        if (file == nullptr) return false;
+        const bool found = AVIGETDISPCHUNKINFO(file, n, size, type) == 1;
+        AVICLOSE(file);
+        return found;
+    };
     std::string lines;
     std::int32_t size = 0;
     std::uint8_t type[4];
-    for (std::uint16_t n = 0; AVIGETDISPCHUNKINFO(file, n, &size, type) == 1; ++n) {
+    for (std::uint16_t n = 0; info(n, &size, type); ++n) {
         std::string text(reinterpret_cast<const char*>(type), 4);
         for (const std::uint8_t c : type) {
             if (c < 0x20 || c > 0x7e) {
@@ -276,7 +282,6 @@ std::string LibraryDisplayChunks(const std::string& path) {
         lines += "  display chunk " + std::to_string(n) + ": type " + text + ", " +
                  std::to_string(size) + " bytes\n";
     }
-    AVICLOSE(file);
     return lines.empty() ? "  display chunks: none\n" : lines;
 }
 
@@ -285,9 +290,10 @@ std::string ToolDisplayChunks(const std::string& out) {
     return at == std::string::npos ? "missing" : out.substr(at);
 }
 
-// `info` reads the display chunks in one walk of its own; it must
-// list exactly what the library's function gives, in the cases where the
-// library's search stops or skips.
+// `info` lists the display chunks by asking the library for each number in
+// turn, from the chunk it found last; it must list exactly what a walk from
+// the first chunk gives for each number (a fresh record's), in the cases
+// where the library's search stops or skips.
 TEST(ToolFaults, InfoListsTheDisplayChunksTheLibraryFinds) {
     TempDir dir;
     const Bytes strf = BitmapHeader(4, 2, 8, 0);

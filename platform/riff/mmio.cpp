@@ -72,6 +72,15 @@ constexpr std::int64_t kReadLimit = std::int64_t{1} << 62;
 
 std::atomic<std::size_t> g_openHandles{0};
 
+// The header decoder's questions in the services' positions, which are
+// never negative and stay below kReadLimit + 2^32.
+bool Fits(std::int64_t at, std::size_t count, std::int64_t end) noexcept {
+    return riff::Fits(static_cast<std::uint64_t>(at), count, static_cast<std::uint64_t>(end));
+}
+std::int64_t ChunkEnd(std::int64_t data, std::uint32_t size) noexcept {
+    return static_cast<std::int64_t>(riff::End(static_cast<std::uint64_t>(data), size));
+}
+
 } // namespace
 
 struct MmioFile {
@@ -407,7 +416,7 @@ std::size_t MmioFile::ScanChunks(std::int64_t end, ChunkHeader* out, std::size_t
     std::size_t found = 0;
     while (found < max) {
         const std::int64_t start = position;
-        if (start + 8 > end) break;
+        if (!Fits(start, riff::kHeaderBytes, end)) break;
         unsigned char header[8];
         if (Holds(start, 8)) {
             std::memcpy(header, window.get() + (start - windowStart), 8);
@@ -416,11 +425,10 @@ std::size_t MmioFile::ScanChunks(std::int64_t end, ChunkHeader* out, std::size_t
             position = start;
             if (!read) break;
         }
-        const FOURCC id = GetLE32(header);
-        if (id == FOURCC_RIFF || id == FOURCC_LIST) break;
-        const std::uint32_t size = GetLE32(header + 4);
-        out[found++] = {id, size, static_cast<std::uint64_t>(start)};
-        position = start + 8 + std::int64_t{size} + (size & 1);
+        const riff::Header h = riff::Decode(header, 8);
+        if (h.IsList()) break;
+        out[found++] = {h.id, h.size, static_cast<std::uint64_t>(start)};
+        position = ChunkEnd(start + 8, h.size);
     }
     return found;
 }
@@ -652,13 +660,12 @@ unsigned mmioPeek64(HMMIO file, std::int64_t offset, MMCKINFO64* ck) noexcept {
     unsigned char header[12];
     const std::int32_t got = mmioReadAt64(file, offset, header, 12);
     if (got < 8) return MMIOERR_CHUNKNOTFOUND;
-    const FOURCC id = GetLE32(header);
-    const bool isList = id == FOURCC_RIFF || id == FOURCC_LIST;
-    if (isList && got < 12) return MMIOERR_CHUNKNOTFOUND;
+    const riff::Header h = riff::Decode(header, static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < h.Bytes()) return MMIOERR_CHUNKNOTFOUND;
     *ck = MMCKINFO64{};
-    ck->ckid = id;
-    ck->cksize = GetLE32(header + 4);
-    if (isList) ck->fccType = GetLE32(header + 8);
+    ck->ckid = h.id;
+    ck->cksize = h.size;
+    ck->fccType = h.type;
     ck->qwDataOffset = static_cast<std::uint64_t>(offset) + 8;
     return 0;
 }
@@ -733,7 +740,7 @@ unsigned Descend(MmioFile* file, std::int64_t end, std::int64_t limit, FOURCC wa
     for (;;) {
         const std::int64_t start = file->position;
         // The header must lie whole inside the parent's data.
-        if (start + 8 > end) return MMIOERR_CHUNKNOTFOUND;
+        if (!Fits(start, riff::kHeaderBytes, end)) return MMIOERR_CHUNKNOTFOUND;
         unsigned char header[12];
         if (file->Holds(start, 8)) {
             // The common case of a walk: the header is in the window.
@@ -743,31 +750,28 @@ unsigned Descend(MmioFile* file, std::int64_t end, std::int64_t limit, FOURCC wa
             file->position = start;
             return MMIOERR_CHUNKNOTFOUND;
         }
-        const FOURCC id = GetLE32(header);
-        const std::uint32_t size = GetLE32(header + 4);
-        const bool isList = id == FOURCC_RIFF || id == FOURCC_LIST;
-        FOURCC type = 0;
-        if (isList) {
-            if (start + 12 > end || !file->ReadAll(header + 8, 4)) {
+        riff::Header h = riff::Decode(header, 8);
+        if (h.IsList()) {
+            if (!Fits(start, riff::kListHeaderBytes, end) || !file->ReadAll(header + 8, 4)) {
                 file->position = start;
                 return MMIOERR_CHUNKNOTFOUND;
             }
-            type = GetLE32(header + 8);
+            h = riff::Decode(header, riff::kListHeaderBytes);
         }
         bool match;
         if (flags & MMIO_FINDCHUNK)
-            match = id == wanted;
+            match = h.id == wanted;
         else if (flags & MMIO_FINDRIFF)
-            match = id == FOURCC_RIFF && type == wanted;
+            match = h.id == FOURCC_RIFF && h.type == wanted;
         else if (flags & MMIO_FINDLIST)
-            match = id == FOURCC_LIST && type == wanted;
+            match = h.id == FOURCC_LIST && h.type == wanted;
         else
             match = true;
         if (match) {
-            *found = {id, size, type, isList, start + 8};
+            *found = {h.id, h.size, h.type, h.IsList(), start + 8};
             return 0;
         }
-        const std::int64_t next = start + 8 + std::int64_t{size} + (size & 1);
+        const std::int64_t next = ChunkEnd(start + 8, h.size);
         if (next > limit) {
             file->position = start;
             return MMIOERR_CHUNKNOTFOUND;
@@ -831,7 +835,7 @@ unsigned mmioAscend64(HMMIO file, const MMCKINFO64* ck) noexcept {
     if (file == nullptr || ck == nullptr ||
         ck->qwDataOffset > static_cast<std::uint64_t>(kReadLimit))
         return MMIOERR_CANNOTSEEK;
-    file->position = static_cast<std::int64_t>(ck->qwDataOffset) + ck->cksize + (ck->cksize & 1);
+    file->position = static_cast<std::int64_t>(ChunkEnd64(*ck));
     return 0;
 }
 
@@ -861,7 +865,7 @@ unsigned mmioAscend(HMMIO file, MMCKINFO* ck, unsigned /*flags*/) noexcept {
         }
         return 0;
     }
-    const std::int64_t next = std::int64_t{ck->dwDataOffset} + ck->cksize + (ck->cksize & 1);
+    const std::int64_t next = ChunkEnd(ck->dwDataOffset, ck->cksize);
     if (next > kLimit) return MMIOERR_CANNOTSEEK;
     file->position = next;
     return 0;

@@ -24,11 +24,12 @@
 #include <zebavi40.h> // MMIO_READ, MMIO_WRITE, ... open flags
 
 #include "platform/base/byte_order.h"
+#include "platform/base/riff_header.h"
 
 namespace zebavi {
 
-inline constexpr FOURCC FOURCC_RIFF = MakeFourCC('R', 'I', 'F', 'F');
-inline constexpr FOURCC FOURCC_LIST = MakeFourCC('L', 'I', 'S', 'T');
+inline constexpr FOURCC FOURCC_RIFF = riff::kRiff;
+inline constexpr FOURCC FOURCC_LIST = riff::kList;
 
 // Chunk information record.
 struct MMCKINFO {
@@ -136,7 +137,7 @@ struct ChunkReadOutcome {
 
 // Where the next chunk begins: after the data and its fill byte.
 [[nodiscard]] constexpr std::uint64_t ChunkEnd64(const MMCKINFO64& ck) noexcept {
-    return ck.qwDataOffset + ck.cksize + (ck.cksize & 1);
+    return riff::End(ck.qwDataOffset, ck.cksize);
 }
 
 // The 64-bit seek of the reading path: the new position, or -1 when the

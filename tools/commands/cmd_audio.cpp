@@ -4,10 +4,11 @@
 // stored, as the data of a WAV file whose format chunk is the stream's own
 // format record (formats/wave_format.h): PCM of any width and channel count,
 // IEEE float, mu-law, A-law, ADPCM with its block layout, or any other tag.
-// An output named .mp3/.mp2/.mpa (MPEG audio) or .ac3 (AC-3) gets the
-// chunks alone: the elementary stream. A chunk that cannot be read (a file
-// cut short) ends the output after the whole chunks before it, with a
-// warning.
+// An output whose name asks for an elementary file (.mp3/.mp2/.mpa for MPEG
+// audio, .ac3 for AC-3: the table in formats/wave_format.cpp, which the usage
+// and summary below read too) gets the chunks alone: the elementary stream. A
+// chunk that cannot be read (a file cut short) ends the output after the
+// whole chunks before it, with a warning.
 #include <cstdio>
 #include <memory>
 
@@ -27,8 +28,8 @@ namespace {
 // The output: a WAV file, or an elementary stream's bytes alone.
 class AudioSink {
   public:
-    AudioSink(const std::string& path, AudioFile kind, const Bytes& format) {
-        if (kind == AudioFile::kWav)
+    AudioSink(const std::string& path, const ElementaryFile* elementary, const Bytes& format) {
+        if (elementary == nullptr)
             wav_ = std::make_unique<WavWriter>(path, format);
         else
             raw_ = std::make_unique<AtomicOutput>(path);
@@ -64,15 +65,15 @@ int RunAudio(const std::vector<std::string>& args) {
     WaveFormat wave;
     if (!DecodeWaveFormat(stream.format.data(), stream.format.size(), &wave))
         Fail(where + " has no WAVEFORMATEX");
-    const AudioFile kind = AudioFileFor(out);
+    const ElementaryFile* elementary = ElementaryFileFor(out);
     Bytes format;
-    if (kind == AudioFile::kWav)
+    if (elementary == nullptr)
         format = WavFormatRecord(stream.format, wave, where);
     else
-        CheckElementaryStream(kind, wave, where);
+        CheckElementaryStream(*elementary, wave, where);
 
     const std::vector<ChunkInfo> chunks = avi.Chunks(stream.number);
-    AudioSink sink(out, kind, format);
+    AudioSink sink(out, elementary, format);
     Progress progress("audio", chunks.size());
     Bytes data;
     std::uint64_t total = 0, written = 0;
@@ -107,12 +108,15 @@ int RunAudio(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Made before main from the table of elementary files: "FILE
+// OUT.wav|OUT.mp3|OUT.ac3 [--stream N]", and the summary naming their formats.
+const std::string kAudioUsage = "FILE " + AudioOutputNames() + " [--stream N]";
+const std::string kAudioSummary =
+    "write an audio stream as a WAV file (PCM, float, mu-law, A-law, ADPCM, any format) or " +
+    ElementaryFileNames(" / ") + " as its elementary stream";
+
 } // namespace
 
-constinit const Command kAudioCommand{
-    "audio", "FILE OUT.wav|OUT.mp3|OUT.ac3 [--stream N]",
-    "write an audio stream as a WAV file (PCM, float, mu-law, A-law, ADPCM, any format) or "
-    "MPEG audio / AC-3 as its elementary stream",
-    RunAudio};
+const Command kAudioCommand{"audio", kAudioUsage.c_str(), kAudioSummary.c_str(), RunAudio};
 
 } // namespace zebavi::tool

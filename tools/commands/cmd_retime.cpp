@@ -32,13 +32,13 @@ int RunRetime(const std::vector<std::string>& args) {
     Bytes header(stream.header.begin(), stream.header.begin() + 28);
     PutLE32(&header[20], rate.scale);
     PutLE32(&header[24], rate.rate);
-    if (AVIUPDATESTREAMHEADER(avi.Record(), updateNumber, header.data(), 28) != AVI_WRITE_OK)
+    if (AVIUPDATESTREAMHEADER(avi.FileRecord(), updateNumber, header.data(), 28) != AVI_WRITE_OK)
         Fail(path + ": cannot update the stream header");
     std::uint8_t frameTime[4];
     PutLE32(frameTime, rate.MicroSecondsPerFrame());
-    if (AVIUPDATEFILEHEADER(avi.Record(), frameTime, 4) != AVI_WRITE_OK) {
+    if (AVIUPDATEFILEHEADER(avi.FileRecord(), frameTime, 4) != AVI_WRITE_OK) {
         // Put the stream header back, so that the two headers still agree.
-        (void)AVIUPDATESTREAMHEADER(avi.Record(), updateNumber, stream.header.data(), 28);
+        (void)AVIUPDATESTREAMHEADER(avi.FileRecord(), updateNumber, stream.header.data(), 28);
         Fail(path + ": cannot update the main header");
     }
     std::printf("%s: %u/%u frames/s (%.3f, %u us per frame), was %u/%u (%.3f)\n", path.c_str(),

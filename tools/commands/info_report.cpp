@@ -6,13 +6,14 @@
 
 #include <map>
 
+#include <zebavi40.h>
+
 #include "formats/avi_formats.h"
 #include "formats/bitmap_info.h"
 #include "formats/json_value.h"
 #include "formats/json_writer.h"
 #include "movies/avi_forms.h"
 #include "movies/avi_reader.h"
-#include "movies/display_chunks.h"
 
 namespace zebavi::tool {
 namespace {
@@ -21,6 +22,9 @@ using J = JsonValue;
 
 // Digits after the point of the rates in the JSON output.
 constexpr int kJsonDigits = 6;
+
+// Display chunks are numbered with 16 bits; the report lists numbers 0 to 65534.
+constexpr std::uint32_t kMaxDisplayChunks = 65535;
 
 constexpr std::pair<std::uint32_t, const char*> kMainFlags[] = {
     {AVIF_HASINDEX, "HASINDEX"},
@@ -173,7 +177,7 @@ J StreamFields(const AviReader& avi, const StreamDescription& stream) {
     return o;
 }
 
-// The top-level RIFF forms: "AVI ", then "AVIX" for each form after it.
+// The top-level RIFF forms: "AVI ", then "AVIX" for each later form.
 J FormFields(const AviForms& layout) {
     J forms = J::Array();
     for (const RiffForm& f : layout.forms) {
@@ -187,16 +191,20 @@ J FormFields(const AviForms& layout) {
     return forms;
 }
 
-// The display chunks as AVIGETDISPCHUNKINFO numbers them (16 bits), read in
-// one walk (movies/display_chunks.h) rather than one call per number.
+// The display chunks as AVIGETDISPCHUNKINFO numbers them, up to the first
+// number it refuses. The library goes on from the chunk it found last, so
+// asking for each number in turn reads each header once.
 J DisplayChunkFields(const AviReader& avi) {
     J chunks = J::Array();
-    const std::vector<DisplayChunk> found = ReadDisplayChunks(avi.Path(), 65535);
-    for (std::size_t n = 0; n < found.size(); ++n) {
+    for (std::uint32_t n = 0; n < kMaxDisplayChunks; ++n) {
+        std::int32_t size = 0;
+        std::uint8_t type[4];
+        if (AVIGETDISPCHUNKINFO(avi.FileRecord(), static_cast<std::uint16_t>(n), &size, type) != 1)
+            break;
         J o = J::Object();
         o.Add("number", J::Uint(n));
-        o.Add("type", J::String(FourCCText(found[n].type)));
-        o.Add("size", J::Int(found[n].size));
+        o.Add("type", J::String(FourCCText(GetLE32(type))));
+        o.Add("size", J::Int(size));
         chunks.Push(std::move(o));
     }
     return chunks;

@@ -1,6 +1,6 @@
-// The records inside an AVI file's header list, decoded field by field from
-// their little-endian bytes. A record shorter than its full layout leaves the
-// missing fields 0. A video stream's format is a BITMAPINFOHEADER (see
+// The stream header and the audio format inside an AVI file's header list,
+// decoded field by field from their little-endian bytes. Bytes shorter than
+// the full layout leave the missing fields 0. A video stream's format is a BITMAPINFOHEADER (see
 // bitmap_info.h); an audio stream's, like a WAV file's, a WAVEFORMATEX.
 //
 // strh (AVIStreamHeader)          WAVEFORMATEX (audio strf)

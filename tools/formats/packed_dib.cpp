@@ -50,12 +50,12 @@ void UnpackPixels(HGLOBAL dib, bool withColors, Image* image) {
 }
 
 HPALETTE PaletteFromColors(const Bytes& colors) {
-    std::vector<std::uint8_t> record(4 + 256 * 4);
-    auto* palette = reinterpret_cast<LOGPALETTE*>(record.data());
+    std::vector<std::uint8_t> logPalette(4 + 256 * 4);
+    auto* palette = reinterpret_cast<LOGPALETTE*>(logPalette.data());
     palette->palVersion = 0x300;
     palette->palNumEntries = 256;
     for (std::size_t i = 0; i < 256; ++i) {
-        std::uint8_t* entry = &record[4 + 4 * i];
+        std::uint8_t* entry = &logPalette[4 + 4 * i];
         entry[0] = colors[4 * i + 2]; // peRed
         entry[1] = colors[4 * i + 1]; // peGreen
         entry[2] = colors[4 * i + 0]; // peBlue

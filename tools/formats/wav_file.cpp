@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "platform/base/riff_header.h"
 #include "support/atomic_output.h"
-#include "support/file_bytes.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -28,39 +28,43 @@ void CheckPcm(const WaveFormat& f, const std::string& name) {
 
 } // namespace
 
-WavAudio DecodeWav(const Bytes& file, const std::string& name) {
-    if (file.size() < 12 || !IsFourCC(&file[0], MakeFourCC("RIFF")) ||
-        !IsFourCC(&file[8], MakeFourCC("WAVE")))
+WavAudio DecodeWav(const ByteSource& file, const std::string& name) {
+    const std::uint64_t total = file.Size();
+    std::uint8_t form[12];
+    if (!file.ReadWithin(0, form, sizeof form) || !IsFourCC(form, riff::kRiff) ||
+        !IsFourCC(form + 8, MakeFourCC("WAVE")))
         Fail(name + ": not a WAV file");
     WavAudio audio;
     bool haveFormat = false, haveData = false;
-    std::size_t pos = 12;
-    while (file.size() - pos >= 8 && !(haveFormat && haveData)) {
-        const std::uint8_t* header = &file[pos];
-        std::uint64_t size = GetLE32(header + 4);
-        pos += 8;
-        const std::size_t left = file.size() - pos;
-        if (IsFourCC(header, MakeFourCC("data"))) {
+    std::uint64_t pos = 12;
+    while (riff::Fits(pos, riff::kHeaderBytes, total) && !(haveFormat && haveData)) {
+        std::uint8_t bytes[riff::kHeaderBytes];
+        file.Read(pos, bytes, sizeof bytes);
+        const riff::Header header = riff::Decode(bytes, sizeof bytes);
+        std::uint32_t size = header.size;
+        pos += riff::kHeaderBytes;
+        const std::uint64_t left = total - pos;
+        if (header.id == MakeFourCC("data")) {
             if (size > left) // streamed or cut short: take what is there
-                size = left;
-            audio.samples.assign(file.begin() + static_cast<std::ptrdiff_t>(pos),
-                                 file.begin() + static_cast<std::ptrdiff_t>(pos + size));
+                size = static_cast<std::uint32_t>(left);
+            audio.samples.resize(size);
+            file.Read(pos, audio.samples.data(), size);
             haveData = true;
         } else {
             if (size > left)
-                Fail(name + ": chunk '" + std::string(header, header + 4) + "' is cut short");
-            if (IsFourCC(header, MakeFourCC("fmt "))) {
-                audio.format.assign(file.begin() + static_cast<std::ptrdiff_t>(pos),
-                                    file.begin() + static_cast<std::ptrdiff_t>(pos + size));
+                Fail(name + ": chunk '" + std::string(bytes, bytes + 4) + "' is cut short");
+            if (header.id == MakeFourCC("fmt ")) {
+                audio.format.resize(size);
+                file.Read(pos, audio.format.data(), size);
                 if (!DecodeWaveFormat(audio.format.data(), audio.format.size(), &audio.fields))
                     Fail(name + ": the format chunk is too short");
                 haveFormat = true;
             }
         }
-        const std::uint64_t step = size + (size & 1);
-        if (step >= file.size() - pos) // also covers the fill byte of the last chunk
+        const std::uint64_t step = riff::PaddedSize(size);
+        if (step >= total - pos) // nothing after the chunk and its fill byte
             break;
-        pos += static_cast<std::size_t>(step);
+        pos += step;
     }
     if (!haveFormat) Fail(name + ": no format chunk");
     CheckPcm(audio.fields, name);
@@ -71,7 +75,10 @@ WavAudio DecodeWav(const Bytes& file, const std::string& name) {
 }
 
 WavAudio ReadWavFile(const std::string& path) {
-    return DecodeWav(ReadWholeFile(path, kMaxWavFileSize), path);
+    const FileSource file(path);
+    if (file.Size() > kMaxWavFileSize)
+        Fail(path + ": file too large (" + std::to_string(file.Size()) + " bytes)");
+    return DecodeWav(file, path);
 }
 
 struct WavWriter::State {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "formats/avi_formats.h"
+#include "support/byte_source.h"
 #include "support/bytes.h"
 
 namespace zebavi::tool {
@@ -28,7 +29,7 @@ struct WavAudio {
 // Reads a WAV file of PCM audio; throws ToolError naming the file when it is
 // not a WAV file, not PCM, or its format is inconsistent.
 [[nodiscard]] WavAudio ReadWavFile(const std::string& path);
-[[nodiscard]] WavAudio DecodeWav(const Bytes& file, const std::string& name);
+[[nodiscard]] WavAudio DecodeWav(const ByteSource& file, const std::string& name);
 
 // Writes a WAV file in pieces through a temporary file and a rename:
 // Begin with the fmt bytes, Append sample data, Finish patches the sizes.

@@ -4,7 +4,7 @@
 //   offset  size  field
 //   0       4     "RIFF"
 //   4       4     size of what follows
-//   8       4     "AVI " for the first form, "AVIX" for each form after it
+//   8       4     "AVI " for the first form, "AVIX" for each later form
 //
 // In the first form, LIST "hdrl" may hold LIST "odml" with a "dmlh" chunk:
 //

@@ -1,7 +1,8 @@
 #include "movies/avi_reader.h"
 
+#include "platform/base/riff_header.h"
+#include "support/byte_source.h"
 #include "support/bytes.h"
-#include "support/file_bytes.h"
 #include "support/file_checks.h"
 #include "support/tool_error.h"
 
@@ -21,12 +22,13 @@ constexpr std::int32_t kMaxChunkSize = 1 << 28;
 // reaches past the end of the file is one whose writer stopped before closing
 // it (or a copy cut short), which the repair command mends.
 [[noreturn]] void FailToOpen(const std::string& path, bool writable) {
-    std::uint64_t fileSize = 0;
-    const Bytes start = ReadFilePrefix(path, 12, &fileSize);
-    if (start.size() == 12 && IsFourCC(&start[0], MakeFourCC("RIFF")) &&
-        IsFourCC(&start[8], MakeFourCC("AVI "))) {
-        const std::uint32_t formSize = GetLE32(&start[4]);
-        if (formSize == 0 || formSize > fileSize - 8)
+    const FileSource file(path);
+    std::uint8_t start[riff::kListHeaderBytes];
+    const riff::Header form = file.ReadWithin(0, start, sizeof start)
+                                  ? riff::Decode(start, sizeof start)
+                                  : riff::Header{};
+    if (form.id == riff::kRiff && form.type == MakeFourCC("AVI ")) {
+        if (form.size == 0 || form.size > file.Size() - 8)
             Fail(path + ": the file is unfinished (its writer stopped before closing it) or cut " +
                  "short; 'zebavi repair " + path + "' mends it");
     }
@@ -46,7 +48,7 @@ VideoChunkTotals SumVideoChunks(const std::vector<ChunkInfo>& chunks) noexcept {
     return totals;
 }
 
-void AviReader::RecordCloser::operator()(AVIFILEREC* file) const noexcept {
+void AviReader::FileRecordCloser::operator()(AVIFILEREC* file) const noexcept {
     AVICLOSE(file);
 }
 
@@ -55,9 +57,9 @@ AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
     AVIFILEREC* const opened = AVIOPEN(path.c_str(), writable ? MMIO_READWRITE : MMIO_READ, &main_,
                                        static_cast<std::int32_t>(sizeof main_));
     if (opened == nullptr || opened == AVIOPEN_DELETED) FailToOpen(path, writable);
-    // Held from here on, so that a stream refused below still closes the record.
+    // Held from here on, so that a stream refused below still closes the file record.
     file_.reset(opened);
-    (void)ReadFilePrefix(path, 0, &fileSize_);
+    fileSize_ = FileSource(path).Size();
     for (unsigned n = 0; n < kMaxStreams; ++n) {
         StreamDescription stream;
         stream.number = n;

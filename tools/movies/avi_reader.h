@@ -56,7 +56,7 @@ class AviReader {
     [[nodiscard]] bool HasImpossibleSize(const ChunkInfo& chunk) const noexcept {
         return chunk.length < 0 || static_cast<std::uint64_t>(chunk.length) > fileSize_;
     }
-    [[nodiscard]] AVIFILEREC* Record() const noexcept { return file_.get(); }
+    [[nodiscard]] AVIFILEREC* FileRecord() const noexcept { return file_.get(); }
     [[nodiscard]] const std::string& Path() const noexcept { return path_; }
     [[nodiscard]] const MainAVIHeader& MainHeader() const noexcept { return main_; }
     [[nodiscard]] const std::vector<StreamDescription>& Streams() const noexcept {
@@ -80,12 +80,12 @@ class AviReader {
     [[nodiscard]] std::vector<ChunkInfo> Chunks(unsigned stream) const;
 
   private:
-    struct RecordCloser {
+    struct FileRecordCloser {
         void operator()(AVIFILEREC* file) const noexcept;
     };
 
     std::string path_;
-    std::unique_ptr<AVIFILEREC, RecordCloser> file_;
+    std::unique_ptr<AVIFILEREC, FileRecordCloser> file_;
     MainAVIHeader main_{};
     std::vector<StreamDescription> streams_;
     std::uint64_t fileSize_ = 0;

@@ -7,6 +7,7 @@
 #include "formats/bitmap_info.h"
 #include "formats/bmp_file.h"
 #include "formats/rle_video.h"
+#include "platform/base/riff_header.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -16,10 +17,6 @@ constexpr std::uint32_t kQualityDefault = 0xFFFFFFFFu;
 
 std::uint32_t Clamp32(std::uint64_t value) {
     return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
-}
-
-std::uint32_t Padded(std::uint32_t size) {
-    return size + (size & 1);
 }
 
 // A 56-byte strh, field by field.
@@ -137,9 +134,11 @@ MovieWriter::MovieWriter(const AtomicOutput& output, const FrameRate& rate, cons
     main.dwStreams = audio_ == nullptr ? 1 : 2;
     // The largest read a player needs: one record (LIST header, two chunks)
     // when interleaved, else the largest chunk.
-    main.dwSuggestedBufferSize = interleave && audio_ != nullptr
-                                     ? 12 + 8 + Padded(frameBytes) + 8 + Padded(maxAudio)
-                                     : std::max(frameBytes, maxAudio);
+    main.dwSuggestedBufferSize =
+        interleave && audio_ != nullptr
+            ? static_cast<std::uint32_t>(12 + 8 + riff::PaddedSize(frameBytes) + 8 +
+                                         riff::PaddedSize(maxAudio))
+            : std::max(frameBytes, maxAudio);
     main.dwWidth = static_cast<std::uint32_t>(video.width);
     main.dwHeight = static_cast<std::uint32_t>(video.height);
 
@@ -214,7 +213,7 @@ void MovieWriter::Finish() {
     if (framesWritten_ != video_.frameCount) Fail(path_ + ": fewer frames written than announced");
     // AVICLOSE writes the rest of the movie list, idx1 and the form's size;
     // it gives AVI_WRITE_FAILED when they could not all be written (a full
-    // disk), and the record is released either way.
+    // disk), and the file record is released either way.
     const std::int32_t closed = AVICLOSE(file_);
     file_ = nullptr;
     if (closed != AVI_WRITE_OK) Fail(path_ + ": the file could not be finished (disk full?)");

@@ -44,17 +44,13 @@
 #include "movies/repair.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <zebavi40.h>
 
+#include "platform/base/riff_header.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
-
-void MemoryInput::Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
-    if (count != 0) std::memcpy(out, bytes_ + offset, count);
-}
 
 namespace {
 
@@ -63,8 +59,8 @@ constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
 constexpr std::size_t kBlock = 64 * 1024;
 constexpr std::size_t kZeroBlock = 4 * 1024;
 
-constexpr FOURCC kRiff = MakeFourCC("RIFF");
-constexpr FOURCC kList = MakeFourCC("LIST");
+constexpr FOURCC kRiff = riff::kRiff;
+constexpr FOURCC kList = riff::kList;
 constexpr FOURCC kAvi = MakeFourCC("AVI ");
 constexpr FOURCC kAvix = MakeFourCC("AVIX");
 constexpr FOURCC kHdrl = MakeFourCC("hdrl");
@@ -73,10 +69,6 @@ constexpr FOURCC kStrl = MakeFourCC("strl");
 constexpr FOURCC kMovi = MakeFourCC("movi");
 constexpr FOURCC kRec = MakeFourCC("rec ");
 constexpr FOURCC kIdx1 = MakeFourCC("idx1");
-
-std::uint64_t Even(std::uint64_t at) {
-    return at + (at & 1);
-}
 
 std::string Name(FOURCC code) {
     std::string s;
@@ -87,6 +79,8 @@ std::string Name(FOURCC code) {
     return s;
 }
 
+// A chunk's header and where it lies; every header the walk reads lies at an
+// even offset, as chunks follow one another.
 struct Header {
     std::uint64_t at = 0;
     FOURCC id = 0;
@@ -94,7 +88,10 @@ struct Header {
     FOURCC type = 0; // of RIFF and LIST
     [[nodiscard]] bool IsList(FOURCC t) const { return id == kList && type == t; }
     [[nodiscard]] bool IsZeros() const { return id == 0 && size == 0; }
-    [[nodiscard]] std::uint64_t DataEnd() const { return at + 8 + size; }
+    [[nodiscard]] std::uint64_t Data() const { return at + riff::kHeaderBytes; }
+    [[nodiscard]] std::uint64_t DataEnd() const { return Data() + size; }
+    // Where the next chunk begins: after the data and its fill byte.
+    [[nodiscard]] std::uint64_t End() const { return riff::End(Data(), size); }
 };
 
 // An index entry: the chunk's header offset stays absolute until idx1 is made.
@@ -114,7 +111,7 @@ struct Walked {
 
 class Planner {
   public:
-    explicit Planner(const RepairInput& input) : in_(input), size_(input.Size()) {}
+    explicit Planner(const ByteSource& input) : in_(input), size_(input.Size()) {}
 
     RepairPlan Run() {
         Header form;
@@ -125,8 +122,8 @@ class Planner {
         if (Fits(form) && end < form.DataEnd()) CheckEarlyEnd(end, form.DataEnd());
         // The library visits later forms from the end the form's size gives:
         // where one begins there, the form keeps that end.
-        const bool sizeEndsIt = Fits(form) && FormAt(Even(form.DataEnd()));
-        const std::uint64_t formEnd = sizeEndsIt ? Even(form.DataEnd()) : end;
+        const bool sizeEndsIt = Fits(form) && FormAt(form.End());
+        const std::uint64_t formEnd = sizeEndsIt ? form.End() : end;
         if (end > formEnd) RefusePatchesPast(formEnd);
         plan_.keep = std::min(formEnd, size_);
         plan_.keepsLaterForms = sizeEndsIt || FormAt(end);
@@ -156,30 +153,27 @@ class Planner {
     // The header at `at` when it lies inside `end` and the file.
     bool ReadHeader(std::uint64_t at, std::uint64_t end, Header* h) const {
         const std::uint64_t limit = std::min(end, size_);
-        if (at >= limit || limit - at < 8) return false;
-        std::uint8_t b[12];
-        const bool room = limit - at >= 12;
-        in_.Read(at, b, room ? 12 : 8);
-        h->at = at;
-        h->id = GetLE32(b);
-        h->size = GetLE32(b + 4);
-        h->type = 0;
-        if (h->id == kRiff || h->id == kList) {
-            if (!room) return false;
-            h->type = GetLE32(b + 8);
-        }
+        if (!riff::Fits(at, riff::kHeaderBytes, limit)) return false;
+        std::uint8_t b[riff::kListHeaderBytes];
+        const std::size_t count = riff::Fits(at, riff::kListHeaderBytes, limit)
+                                      ? riff::kListHeaderBytes
+                                      : riff::kHeaderBytes;
+        in_.Read(at, b, count);
+        const riff::Header read = riff::Decode(b, count);
+        if (count < read.Bytes()) return false;
+        *h = {at, read.id, read.size, read.type};
         return true;
     }
 
-    [[nodiscard]] bool Fits(const Header& h) const {
-        return h.size >= 4 && h.size <= size_ - h.at - 8;
+    // The data lies inside the file (ReadHeader found the header there).
+    [[nodiscard]] bool IsWhole(const Header& h) const {
+        return riff::Fits(h.Data(), h.size, size_);
     }
 
+    [[nodiscard]] bool Fits(const Header& h) const { return h.size >= 4 && IsWhole(h); }
+
     // The end of a whole chunk with its fill byte; 0 when it is cut short.
-    [[nodiscard]] std::uint64_t WholeEnd(const Header& h) const {
-        if (h.size > size_ - h.at - 8) return 0;
-        return Even(h.DataEnd());
-    }
+    [[nodiscard]] std::uint64_t WholeEnd(const Header& h) const { return IsWhole(h) ? h.End() : 0; }
 
     // The form's chunks from the first, until the walk meets a later form,
     // eight zero bytes, or a chunk that is not whole.
@@ -219,7 +213,7 @@ class Planner {
     std::uint64_t HeaderList(const Header& h) {
         headerList_ = true;
         const bool fits = Fits(h);
-        const Walked w = Chunks(h.at + 12, fits ? Even(h.DataEnd()) : kNoEnd, kHdrl);
+        const Walked w = Chunks(h.at + 12, fits ? h.End() : kNoEnd, kHdrl);
         if (fits && w.broken)
             Fail("the header list at " + std::to_string(h.at) + " is damaged at offset " +
                  std::to_string(w.end) + ": its chunks do not reach the end its size gives");
@@ -303,7 +297,7 @@ class Planner {
     std::uint64_t LaterForm(const Header& form) {
         // A finished form is walked inside its size, as the library reads
         // it: what follows its end (JUNK between forms) is not its own.
-        const std::uint64_t sizeEnd = Even(form.DataEnd());
+        const std::uint64_t sizeEnd = form.End();
         const std::uint64_t stop = Fits(form) ? sizeEnd : kNoEnd;
         std::uint64_t at = form.at + 12;
         bool movie = false;
@@ -382,7 +376,7 @@ class Planner {
             } else {
                 AddEntry(h.id, 0, h.at, h.size);
             }
-            at = Even(h.DataEnd());
+            at = h.End();
             if (at > kMaxForm) return false;
         }
         return true;
@@ -395,7 +389,7 @@ class Planner {
     }
 
     void Settle(const Header& h, std::uint64_t end) {
-        if (Fits(h) && Even(h.DataEnd()) == end) return;
+        if (Fits(h) && h.End() == end) return;
         Patch(h, end - h.at - 8);
     }
 
@@ -479,7 +473,7 @@ class Planner {
         return 0;
     }
 
-    // Read in small blocks, which the file's read window serves: in a later
+    // Read in small blocks, which the input's buffer serves: in a later
     // form this is asked at each zero header, and data mostly follows soon.
     bool ZerosFrom(std::uint64_t at) const {
         std::uint8_t block[kZeroBlock];
@@ -493,7 +487,7 @@ class Planner {
         return true;
     }
 
-    const RepairInput& in_;
+    const ByteSource& in_;
     const std::uint64_t size_;
     RepairPlan plan_;
     std::vector<Entry> entries_;
@@ -503,12 +497,12 @@ class Planner {
     std::uint64_t movieAt_ = 0; // the movie list's header; 0 while none was met
     bool movieFits_ = false;
     bool index_ = false;
-    bool later_ = false; // walking the forms after the first: no idx1 entries
+    bool later_ = false; // walking the later forms: no idx1 entries
 };
 
 } // namespace
 
-RepairPlan PlanRepair(const RepairInput& input) {
+RepairPlan PlanRepair(const ByteSource& input) {
     return Planner(input).Run();
 }
 

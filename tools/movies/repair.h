@@ -26,30 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_source.h"
 #include "support/bytes.h"
 
 namespace zebavi::tool {
-
-// The damaged file's bytes, read by offset.
-class RepairInput {
-  public:
-    virtual ~RepairInput() = default;
-    [[nodiscard]] virtual std::uint64_t Size() const = 0;
-    // Copies `count` bytes at `offset`, a range inside the file, into `out`.
-    virtual void Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const = 0;
-};
-
-// Bytes in memory as a RepairInput (for tests and fuzzing).
-class MemoryInput final : public RepairInput {
-  public:
-    MemoryInput(const std::uint8_t* bytes, std::uint64_t size) : bytes_(bytes), size_(size) {}
-    [[nodiscard]] std::uint64_t Size() const override { return size_; }
-    void Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override;
-
-  private:
-    const std::uint8_t* bytes_;
-    std::uint64_t size_;
-};
 
 struct SizePatch {
     std::uint64_t offset; // of the 32-bit size field
@@ -70,9 +50,10 @@ struct RepairPlan {
     std::vector<std::string> changes; // one line per change; empty when nothing needs repair
 };
 
-// Plans the repair. Throws ToolError when the input holds no RIFF "AVI " form
-// with a header list and a whole main header, or when it is damaged in a way
-// no plan can mend without losing what the library reads from it.
-[[nodiscard]] RepairPlan PlanRepair(const RepairInput& input);
+// Plans the repair of the damaged file's bytes. Throws ToolError when the
+// input holds no RIFF "AVI " form with a header list and a whole main header,
+// or when it is damaged in a way no plan can mend without losing what the
+// library reads from it.
+[[nodiscard]] RepairPlan PlanRepair(const ByteSource& input);
 
 } // namespace zebavi::tool

@@ -1,68 +1,29 @@
-// Repairing a file on disk (movies/repair_file.h). The input is read through
-// the standard library, a window of 64 KiB at a time for the walk's headers
-// and in pieces of 1 MiB for the copy; the output goes to a temporary file
-// that the library must open before it takes the output's name.
+// Repairing a file on disk (movies/repair_file.h). The input is read as a
+// FileSource, through its buffer for the walk's headers and in pieces of
+// 1 MiB for the copy; the output goes to a temporary file that the library
+// must open before it takes the output's name.
 #include "movies/repair_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include <zebavi40.h>
 
 #include "support/atomic_output.h"
+#include "support/byte_source.h"
 #include "support/file_checks.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
 namespace {
 
-constexpr std::size_t kWindow = 64 * 1024; // the walk reads headers close to one another
 constexpr std::size_t kCopy = 1024 * 1024;
 
-// The input file, read through a window around the last small read.
-class FileInput final : public RepairInput {
-  public:
-    explicit FileInput(const std::string& path) : path_(path) {
-        file_.open(path, std::ios::binary | std::ios::ate);
-        if (!file_) Fail(path + ": cannot open the file");
-        size_ = static_cast<std::uint64_t>(static_cast<std::streamoff>(file_.tellg()));
-    }
-
-    [[nodiscard]] std::uint64_t Size() const override { return size_; }
-
-    void Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
-        if (count > kWindow / 2) return ReadFile(offset, out, count);
-        if (offset < windowAt_ || offset - windowAt_ + count > window_.size()) {
-            windowAt_ = offset & ~std::uint64_t{4095};
-            window_.resize(
-                static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - windowAt_)));
-            ReadFile(windowAt_, window_.data(), window_.size());
-        }
-        std::memcpy(out, window_.data() + (offset - windowAt_), count);
-    }
-
-  private:
-    void ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
-        file_.clear();
-        file_.seekg(static_cast<std::streamoff>(offset));
-        file_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
-        if (!file_ || static_cast<std::size_t>(file_.gcount()) != count)
-            Fail(path_ + ": read error");
-    }
-
-    std::string path_;
-    std::uint64_t size_ = 0;
-    mutable std::ifstream file_;
-    mutable std::vector<std::uint8_t> window_;
-    mutable std::uint64_t windowAt_ = 0;
-};
-
-void Copy(const RepairInput& in, std::uint64_t from, std::uint64_t to, AtomicOutput& out) {
+void Copy(const ByteSource& in, std::uint64_t from, std::uint64_t to, AtomicOutput& out) {
     std::vector<std::uint8_t> buffer(
         static_cast<std::size_t>(std::min<std::uint64_t>(kCopy, to - from)));
     while (from < to) {
@@ -81,7 +42,7 @@ void Copy(const RepairInput& in, std::uint64_t from, std::uint64_t to, AtomicOut
 
 // The input's bytes in [from, to) in pieces, each size field the patches
 // from *next on set inside them replaced where it lies.
-void CopyPatched(const RepairInput& in, std::uint64_t from, std::uint64_t to,
+void CopyPatched(const ByteSource& in, std::uint64_t from, std::uint64_t to,
                  const std::vector<SizePatch>& patches, std::size_t* next, AtomicOutput& out) {
     for (; *next < patches.size() && patches[*next].offset < to; ++*next) {
         const SizePatch& patch = patches[*next];
@@ -95,7 +56,7 @@ void CopyPatched(const RepairInput& in, std::uint64_t from, std::uint64_t to,
     Copy(in, from, to, out);
 }
 
-void Write(const RepairInput& in, const RepairPlan& plan, AtomicOutput& out) {
+void Write(const ByteSource& in, const RepairPlan& plan, AtomicOutput& out) {
     std::size_t next = 0;
     CopyPatched(in, 0, plan.keep, plan.patches, &next, out);
     out.Write(plan.appended.data(), plan.appended.size());
@@ -121,7 +82,7 @@ RepairPlan RepairFile(const std::string& input, const std::string& output) {
     RequireRegularFile(input);
     const bool inPlace = output == input;
     if (!inPlace) RequireRegularOrAbsent(output);
-    auto in = std::make_unique<const FileInput>(input);
+    auto in = std::make_unique<const FileSource>(input);
     RepairPlan plan;
     try {
         plan = PlanRepair(*in);

@@ -1,4 +1,4 @@
-// Byte vectors for the files and records the tool builds: little-endian
+// Byte vectors for the files and headers the tool builds: little-endian
 // fields appended at their end, and four bytes compared with a code. Fields
 // read or written in place, and four-character codes, are the library's
 // (GetLE16, GetLE32, PutLE16, PutLE32, MakeFourCC); a code appended is its
