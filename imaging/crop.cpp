@@ -196,7 +196,12 @@ HGLOBAL DibCropWithPalette(HGLOBAL dib, HPALETTE palette, std::int16_t* origin) 
     const std::int16_t h = blank ? kBlankSize : static_cast<std::int16_t>(r.bottom - r.top + 1);
     const HGLOBAL crop = DibCreate(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
     if (crop == 0) return 0;
-    DibSetColorTable(crop, palette);
+    // A colour table that could not be set (no memory for its copy) would
+    // leave the crop's colours undefined: no crop rather than a wrong one.
+    if (DibSetColorTable(crop, palette) == 0) {
+        GlobalFree(crop);
+        return 0;
+    }
     DibFill(crop, palette, 1);
     if (!blank) DibCopyRect(crop, 0, 0, w, h, dib, x, y, 0, palette, XFER_COPY);
     return crop;

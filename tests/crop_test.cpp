@@ -187,8 +187,20 @@ TEST_F(Crop, NothingOccupiedGivesABlankTen) {
     EXPECT_EQ(origin[0], 0);
     EXPECT_EQ(origin[1], 0);
 
-    // No memory for the crop: 0.
+    // No memory for the crop, or for setting its colour table: 0. A crop
+    // given has the palette's colours and the pixels.
     HGLOBAL occupied = Dib(Filled(3, 3, 1));
+    const auto colours = [](HGLOBAL dib) {
+        const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(dib));
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bytes);
+        std::vector<std::uint8_t> table(bytes + header->biSize, bytes + DibPixelOffset(header));
+        GlobalUnlock(dib);
+        return table;
+    };
+    HGLOBAL reference = DibCropWithPalette(occupied, palette, origin);
+    ASSERT_NE(reference, 0u);
+    const std::vector<std::uint8_t> table = colours(reference);
+    GlobalFree(reference);
     HGLOBAL cut = 0;
     FaultSweep("DibCropWithPalette")
         .Faults({Fault::kMemory})
@@ -198,7 +210,8 @@ TEST_F(Crop, NothingOccupiedGivesABlankTen) {
                 EXPECT_NE(cut, 0u);
             }
             if (cut == 0) return;
-            EXPECT_EQ(ReadDib8(cut), Filled(3, 3, 1));
+            EXPECT_EQ(ReadDib8(cut), Filled(3, 3, 1)) << c.Name();
+            EXPECT_EQ(colours(cut), table) << c.Name();
             GlobalFree(cut);
         })
         .Run();
