@@ -85,11 +85,15 @@ bool OffsetBase(HMMIO hmmio, const AVIINDEXENTRY* entries, std::uint32_t count,
     return absolute != Standing::kUnread;
 }
 
-// Resizes the block to `capacity` entries. On failure the index keeps its
-// old block (locked again at whatever address it now has) and capacity.
-bool Grow(AVIFILEREC* file, std::uint32_t capacity) noexcept {
+// Resizes the block to `capacity` entries; with `toFill`, the added entries
+// are left unset (room that the caller writes before reading). On failure the
+// index keeps its old block (locked again at whatever address it now has) and
+// capacity.
+bool Grow(AVIFILEREC* file, std::uint32_t capacity, bool toFill = false) noexcept {
     MemUnlock(file->hIndex);
-    const HGLOBAL grown = MemReAlloc(file->hIndex, capacity * kEntrySize);
+    const std::uint32_t bytes = capacity * kEntrySize;
+    const HGLOBAL grown =
+        toFill ? MemReAllocToFill(file->hIndex, bytes) : MemReAlloc(file->hIndex, bytes);
     if (grown != 0) file->hIndex = grown;
     file->lpIndex = static_cast<AVIINDEXENTRY*>(MemLock(file->hIndex));
     if (grown == 0 || file->lpIndex == nullptr) return false;
@@ -168,7 +172,7 @@ void IndexAppendChunks(AVIFILEREC* file, const ChunkHeader* chunks, std::size_t 
 bool IndexReserve(AVIFILEREC* file, std::uint32_t extra) noexcept {
     if (file->hIndex == 0 || extra > kMaxCapacity - file->dwIndexCount) return false;
     const std::uint32_t needed = file->dwIndexCount + extra;
-    return needed <= file->dwIndexCapacity || Grow(file, needed);
+    return needed <= file->dwIndexCapacity || Grow(file, needed, true);
 }
 
 bool IndexTakeAdded(AVIFILEREC* file, std::uint32_t added, std::uint64_t base) noexcept {

@@ -49,7 +49,8 @@ inline constexpr std::uint32_t kMaxIndexEntries = 0xFFFFFFFFu / sizeof(AVIINDEXE
 // the next ones are still tried. Room is taken `growth` entries ahead.
 void IndexAppendChunks(AVIFILEREC* file, const ChunkHeader* chunks, std::size_t count,
                        std::uint32_t growth) noexcept;
-// Room for `extra` entries after the last, taken in one step; false when the
+// Room for `extra` entries after the last, taken in one step and left unset
+// (the caller writes them before taking them in); false when the
 // block cannot grow that far.
 [[nodiscard]] bool IndexReserve(AVIFILEREC* file, std::uint32_t extra) noexcept;
 // Takes in the `added` entries that were written after the last one, with

@@ -240,6 +240,7 @@ bool ReadEntries(HMMIO hmmio, const StandardIndex& ix, std::uint16_t stream,
                  std::vector<std::size_t>* touched) {
     std::uint8_t piece[kPiece];
     const std::uint32_t perPiece = kPiece / ix.stride;
+    std::size_t last = kNoForm;
     for (std::uint32_t done = 0; done < ix.count;) {
         const std::uint32_t n = std::min(perPiece, ix.count - done);
         const auto bytes = static_cast<std::int32_t>(n * ix.stride);
@@ -249,7 +250,14 @@ bool ReadEntries(HMMIO hmmio, const StandardIndex& ix, std::uint16_t stream,
             const std::uint8_t* field = piece + k * ix.stride;
             const std::uint64_t data = ix.base + GetLE32(field); // base <= the file's size
             const std::uint32_t size = GetLE32(field + 4);
-            const std::size_t form = FormHolding(forms, data, size & ~kNotKey);
+            // Entries run in file order within a form: the form of the one
+            // before is tried first.
+            const std::uint32_t length = size & ~kNotKey;
+            std::size_t form = last;
+            if (form == kNoForm || data < forms[form].moviBegin + 8 || data > forms[form].moviEnd ||
+                length > forms[form].moviEnd - data)
+                form = FormHolding(forms, data, length);
+            last = form;
             if (form == kNoForm) return false;
             if (touched->empty() || touched->back() != form) touched->push_back(form);
             // idx1 or the rebuild has the first form's chunks.
@@ -275,31 +283,38 @@ IndexData ReadStandardIndexes(HMMIO hmmio, const SuperIndexes& supers, std::vect
                               std::uint64_t fileSize) {
     IndexData data;
     const std::vector<StandardIndexRef>& refs = supers.refs; // by offset
-    // Overlaps, from the sizes in the headers.
-    std::vector<bool> overlaps(refs.size(), false);
-    std::uint64_t reach = 0;
+    // The shape of each, and overlaps, from the headers; then the entries of
+    // those of sound shape, into room taken at once.
+    std::vector<StandardIndex> shapes(refs.size());
+    std::vector<bool> shaped(refs.size(), false), overlaps(refs.size(), false);
+    std::vector<std::size_t> holders(refs.size());
+    std::uint64_t reach = 0, total = 0;
     std::size_t reacher = 0;
     for (std::size_t i = 0; i < refs.size(); ++i) {
+        holders[i] = FormAround(forms, refs[i].offset);
+        const std::uint64_t limit = holders[i] == kNoForm ? fileSize : forms[holders[i]].end;
+        shaped[i] = CheckStandardIndex(hmmio, refs[i], limit, fileSize, &shapes[i]);
         MMCKINFO64 chunk;
-        const std::uint64_t end = HeaderAt(hmmio, refs[i].offset, &chunk)
+        const std::uint64_t end = shaped[i] ? shapes[i].end
+                                  : HeaderAt(hmmio, refs[i].offset, &chunk)
                                       ? chunk.qwDataOffset + chunk.cksize
                                       : refs[i].offset + 8;
         if (i > 0 && refs[i].offset < reach) overlaps[i] = overlaps[reacher] = true;
         if (end > reach) reach = end, reacher = i;
+        if (shaped[i]) total += shapes[i].count;
     }
+    data.entries.reserve(static_cast<std::size_t>(total));
     bool spanning = false; // an index covers more than the form holding it
     bool failed = supers.incomplete.any();
     std::vector<std::size_t> touched;
     for (std::size_t i = 0; i < refs.size(); ++i) {
         const StandardIndexRef& ref = refs[i];
         if (ref.paletteChanges) data.paletteChanges.set(ref.stream);
-        const std::size_t holder = FormAround(forms, ref.offset);
-        const std::uint64_t limit = holder == kNoForm ? fileSize : forms[holder].end;
+        const std::size_t holder = holders[i];
         touched.clear();
-        StandardIndex ix;
         const std::size_t kept = data.entries.size();
-        const bool sound = CheckStandardIndex(hmmio, ref, limit, fileSize, &ix) &&
-                           ReadEntries(hmmio, ix, ref.stream, forms,
+        const bool sound = shaped[i] &&
+                           ReadEntries(hmmio, shapes[i], ref.stream, forms,
                                        overlaps[i] ? nullptr : &data.entries, &touched) &&
                            !overlaps[i];
         if (holder == kNoForm || touched.size() > 1 ||
@@ -411,6 +426,12 @@ bool IndexAddLaterForms(AVIFILEREC* file) noexcept {
         if (!ReadSuperIndexes(file, &supers)) return false;
         IndexData data;
         if (supers.everyStream) data = ReadStandardIndexes(hmmio, supers, forms, fileSize);
+        // Room for every entry the indexes give, taken at once rather than
+        // form by form (a walked form grows the index on its own).
+        const std::uint64_t indexed = data.entries.size();
+        if (indexed != 0 && indexed <= kMaxIndexEntries - file->dwIndexCount &&
+            !IndexReserve(file, static_cast<std::uint32_t>(indexed)))
+            return false;
         const Entry* entry = data.entries.data();
         const Entry* entriesEnd = entry + data.entries.size();
         for (std::size_t k = 1; k < forms.size(); ++k) {

@@ -57,11 +57,12 @@ HGLOBAL GlobalAlloc(unsigned flags, std::uint32_t size) noexcept {
     return handle;
 }
 
-HGLOBAL GlobalReAlloc(HGLOBAL block, std::uint32_t size, unsigned /*flags*/) noexcept {
+HGLOBAL GlobalReAlloc(HGLOBAL block, std::uint32_t size, unsigned flags) noexcept {
     bool ok = false;
+    const bool zero = (flags & GMEM_ZEROINIT) != 0;
     Blocks().With(block, [&](Block& b) noexcept {
         if (size <= b.capacity) {
-            if (size > b.size) std::memset(b.data + b.size, 0, size - b.size);
+            if (zero && size > b.size) std::memset(b.data + b.size, 0, size - b.size);
             b.size = size;
             ok = true;
             return;
@@ -71,7 +72,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, std::uint32_t size, unsigned /*flags*/) noe
         const std::size_t capacity = std::size_t{size} + std::size_t{size} / 2;
         auto* data = static_cast<unsigned char*>(std::realloc(b.data, capacity));
         if (data == nullptr) return;
-        std::memset(data + b.size, 0, size - b.size);
+        if (zero) std::memset(data + b.size, 0, size - b.size);
         b.data = data;
         b.size = size;
         b.capacity = capacity;

@@ -23,7 +23,8 @@ inline constexpr unsigned GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 // whose locked address is not null.
 [[nodiscard]] HGLOBAL GlobalAlloc(unsigned flags, std::uint32_t size) noexcept;
 
-// Resizes an unlocked block, keeping its content; added bytes are zero.
+// Resizes an unlocked block, keeping its content; added bytes are zero with
+// GMEM_ZEROINIT, otherwise of undefined content.
 // Returns the block's handle (unchanged), or 0 with the old block still valid
 // (invalid handle, a locked block that would have to move, no memory).
 // Growth reserves spare room, so repeated small growth costs amortised O(1).

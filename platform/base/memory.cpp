@@ -17,6 +17,11 @@ HGLOBAL MemReAlloc(HGLOBAL block, std::uint32_t size) noexcept {
     return GlobalReAlloc(block, size, GMEM_MOVEABLE | GMEM_ZEROINIT);
 }
 
+HGLOBAL MemReAllocToFill(HGLOBAL block, std::uint32_t size) noexcept {
+    if (block == 0) return 0;
+    return GlobalReAlloc(block, size, GMEM_MOVEABLE);
+}
+
 void* MemLock(HGLOBAL block) noexcept {
     return block == 0 ? nullptr : GlobalLock(block);
 }

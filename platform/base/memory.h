@@ -18,6 +18,9 @@ namespace zebavi {
 // The resized block (still moveable, added bytes zero); 0 for handle 0 or on failure,
 // the old block staying valid. Callers unlock the block first.
 [[nodiscard]] HGLOBAL MemReAlloc(HGLOBAL block, std::uint32_t size) noexcept;
+// The same with the added bytes not set, for a caller that writes them
+// before anything reads them (room taken ahead for an index).
+[[nodiscard]] HGLOBAL MemReAllocToFill(HGLOBAL block, std::uint32_t size) noexcept;
 // The block's first byte, valid until MemUnlock; null for handle 0 or on failure.
 [[nodiscard]] void* MemLock(HGLOBAL block) noexcept;
 void MemUnlock(HGLOBAL block) noexcept;
