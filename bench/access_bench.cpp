@@ -4,6 +4,11 @@
 //   benchmark       library (timed)                         baseline (timed)
 //   FileOrder       AVIOPEN; chunk i of stream 0, then of   open, read() of the whole file
 //                   stream 1, for every i; AVICLOSE         with a 1 MiB buffer, close
+//   FileOrderWindow the same                                open, read() of the file into a
+//                                                           256 KiB window, each chunk's data
+//                                                           copied out of it, close: the best
+//                                                           a buffered reader that hands each
+//                                                           chunk to its host can do
 //   StreamByStream  AVIOPEN; every chunk of stream 0, then  open, pread() of the same chunk
 //                   every chunk of stream 1; AVICLOSE       data in the same order, close
 //   Random/V        AVIOPEN; 20,000 (stream, n) drawn from  open, pread() of the same chunk
@@ -315,6 +320,48 @@ void FileOrder(benchmark::State& state) {
         state, m, [&] { return ReadWhole(*m); }, [&] { return LibraryList(*m, refs); });
 }
 
+// A plain C reader with a 256 KiB window: the file read in order into the
+// window, each chunk's data copied out of it (the part in the window, then
+// the rest after the next fill), its first 4 bytes checked.
+bool WindowList(const Movie& m, const std::vector<Ref>& refs) {
+    constexpr std::size_t kWindow = 256 * 1024;
+    static Bytes window(kWindow);
+    const int fd = ::open(m.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::uint64_t start = 0, end = 0; // what the window holds
+    bool ok = true;
+    for (const Ref& r : refs) {
+        std::uint64_t at = m.at[r.stream][r.n];
+        std::size_t left = m.Size(r.stream), done = 0;
+        while (ok && left > 0) {
+            if (at >= end) { // the next window, in order
+                const ssize_t n = ::read(fd, window.data(), kWindow);
+                ok = n > 0;
+                start = end;
+                end = start + static_cast<std::uint64_t>(std::max<ssize_t>(n, 0));
+                continue;
+            }
+            const std::size_t part = std::min<std::size_t>(left, end - at);
+            std::memcpy(g_chunk.data() + done, window.data() + (at - start), part);
+            at += part;
+            done += part;
+            left -= part;
+        }
+        ok = ok && FirstWord(g_chunk) == Tag(r.stream, r.n);
+        if (!ok) break;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+void FileOrderWindow(benchmark::State& state) {
+    const Movie* m = Get(PairsFor(19200), 19200, true);
+    std::vector<Ref> refs;
+    for (std::uint32_t n = 0; m != nullptr && n < m->at[0].size(); ++n)
+        refs.insert(refs.end(), {{0, n}, {1, n}});
+    Compare(
+        state, m, [&] { return WindowList(*m, refs); }, [&] { return LibraryList(*m, refs); });
+}
+
 void StreamByStream(benchmark::State& state) {
     const Movie* m = Get(PairsFor(19200), 19200, true);
     std::vector<Ref> refs;
@@ -365,6 +412,7 @@ void Manual(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(FileOrder)->Apply(Manual)->Iterations(5);
+BENCHMARK(FileOrderWindow)->Apply(Manual)->Iterations(5);
 BENCHMARK(StreamByStream)->Apply(Manual)->Iterations(5);
 BENCHMARK(Random)->Apply(Manual)->Arg(19200)->Arg(76800)->Iterations(7);
 BENCHMARK(OpenIdx1)->Apply(Manual)->Iterations(21);
