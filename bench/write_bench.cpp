@@ -203,8 +203,8 @@ void WriteMovie5GB(benchmark::State& state) {
     for (auto _ : state) {
         double seconds = 0;
         if (libraryFirst) seconds = MovieSeconds(avi);
-        baseline += PlainWriteSeconds(raw, static_cast<std::int32_t>(record), kMovieFrames, 1,
-                                      256 * 1024);
+        baseline +=
+            PlainWriteSeconds(raw, static_cast<std::int32_t>(record), kMovieFrames, 1, 256 * 1024);
         if (!libraryFirst) seconds = MovieSeconds(avi);
         libraryFirst = !libraryFirst;
         measured += seconds;
