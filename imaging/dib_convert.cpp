@@ -83,7 +83,8 @@ HGLOBAL DibFromBitmap(HBITMAP bitmap, std::uint32_t compression, std::uint16_t b
     }
     const std::uint64_t pixelOffset = std::uint64_t{header.biSize} + DibColorTableSize(&header);
     const std::uint64_t total = pixelOffset + imageSize;
-    if (total > 0xFFFFFFFFu || GlobalReAlloc(block, static_cast<std::uint32_t>(total), GMEM_ZEROINIT) == 0) {
+    if (total > 0xFFFFFFFFu ||
+        GlobalReAlloc(block, static_cast<std::uint32_t>(total), GMEM_ZEROINIT) == 0) {
         GlobalFree(block);
         return 0;
     }
