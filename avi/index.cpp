@@ -187,15 +187,17 @@ bool IndexTakeAdded(AVIFILEREC* file, std::uint32_t added, std::uint64_t base) n
     return true;
 }
 
-bool IndexLoad(AVIFILEREC* file, const MMCKINFO64& idx1) noexcept {
+bool IndexLoad(AVIFILEREC* file, const MMCKINFO64& idx1, std::uint32_t room) noexcept {
     const std::uint32_t size = idx1.cksize;
     const std::uint32_t count = size / kEntrySize;
     // A size beyond the end of the file could never be read in full: fail
     // before asking for the memory.
     const std::int64_t left = BytesLeft(file->hmmioFile);
     if (left < 0 || size > left) return false;
+    if (room > kMaxCapacity - count) room = 0; // too many to have room for: grown later
     // Every byte is read into the block before anything else reads it.
-    LockedBlock block = LockedBlock::Own(MemAllocToFill(size));
+    LockedBlock block =
+        LockedBlock::Own(MemAllocToFill(room == 0 ? size : (count + room) * kEntrySize));
     if (!block) return false;
     auto* entries = block.As<AVIINDEXENTRY>();
     // The block is read in pieces at their offsets (the first ones from the
@@ -227,7 +229,7 @@ bool IndexLoad(AVIFILEREC* file, const MMCKINFO64& idx1) noexcept {
     file->hIndex = block.ReleaseLocked(); // locked until IndexFree
     file->lpIndex = entries;
     file->dwIndexCount = count;
-    file->dwIndexCapacity = count;
+    file->dwIndexCapacity = room == 0 ? count : count + room;
     return true;
 }
 

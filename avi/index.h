@@ -58,8 +58,11 @@ void IndexAppendChunks(AVIFILEREC* file, const ChunkHeader* chunks, std::size_t 
 // had with IndexReserve.
 [[nodiscard]] bool IndexTakeAdded(AVIFILEREC* file, std::uint32_t added,
                                   std::uint64_t base) noexcept;
-// Loads the idx1 chunk found by a descent (anywhere in a first form of any size).
-[[nodiscard]] bool IndexLoad(AVIFILEREC* file, const MMCKINFO64& idx1) noexcept;
+// Loads the idx1 chunk found by a descent (anywhere in a first form of any
+// size), into a block with room for `room` more entries after them (what
+// later forms will add), left unset.
+[[nodiscard]] bool IndexLoad(AVIFILEREC* file, const MMCKINFO64& idx1,
+                             std::uint32_t room = 0) noexcept;
 // index_walk.cpp: the first form's movie list walked.
 [[nodiscard]] bool IndexRebuild(AVIFILEREC* file) noexcept;
 // Appends an entry for every chunk of the movie list, and of each record in

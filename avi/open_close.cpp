@@ -11,6 +11,7 @@
 // with "avih", a LIST "movi" after it, and optionally an "idx1" chunk after
 // the movie list; without idx1 the index is rebuilt from the movie list. The
 // chunks of RIFF "AVIX" forms after the first follow (read_later_forms.h).
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -19,6 +20,7 @@
 #include "avi/entry_points.h"
 #include "avi/index.h"
 #include "avi/read_later_forms.h"
+#include "avi/read_super_indexes.h"
 #include "avi/write_later_forms.h"
 #include "platform/base/locked_block.h"
 #include "platform/riff/chunk_write.h"
@@ -91,8 +93,15 @@ bool OpenForReading(AVIFILEREC* file, void* mainHeader, std::int32_t mainHeaderS
     MMCKINFO64 idx1{};
     idx1.ckid = FOURCC_idx1;
     const bool hasIdx1 = mmioDescend64(hmmio, &idx1, &riff, MMIO_FINDCHUNK) == 0;
-    if (!(hasIdx1 ? IndexLoad(file, idx1) : IndexRebuild(file))) return false;
-    if (!IndexAddLaterForms(file)) return false;
+    // The super indexes of a file that goes on say how many entries its later
+    // forms' standard indexes can hold: the index is made with room for them.
+    SuperIndexes supers;
+    if (HasLaterForms(file) && !ReadSuperIndexes(file, &supers)) return false;
+    const std::uint64_t bound = std::min<std::uint64_t>(
+        supers.entryBound, static_cast<std::uint64_t>(mmioFileSize(hmmio)) / 8);
+    const auto room = static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, kMaxIndexEntries));
+    if (!(hasIdx1 ? IndexLoad(file, idx1, room) : IndexRebuild(file))) return false;
+    if (!IndexAddLaterForms(file, supers)) return false;
     (void)mmioSeek(hmmio, 0, MMIO_SEEK_SET);
     return true;
 }

@@ -413,17 +413,18 @@ MMCKINFO64 MovieList(const Form& form) noexcept {
 
 } // namespace
 
-bool IndexAddLaterForms(AVIFILEREC* file) noexcept {
+bool HasLaterForms(AVIFILEREC* file) noexcept {
+    const std::int64_t size = mmioFileSize(file->hmmioFile);
+    return size >= 0 && ChunkEnd64(Wide(file->ckRiff)) < static_cast<std::uint64_t>(size);
+}
+
+bool IndexAddLaterForms(AVIFILEREC* file, const SuperIndexes& supers) noexcept {
     HMMIO hmmio = file->hmmioFile;
-    const std::int64_t size = mmioFileSize(hmmio);
-    if (size < 0 || ChunkEnd64(Wide(file->ckRiff)) >= static_cast<std::uint64_t>(size))
-        return true; // one form: the usual file
-    const auto fileSize = static_cast<std::uint64_t>(size);
+    if (!HasLaterForms(file)) return true; // one form: the usual file
+    const auto fileSize = static_cast<std::uint64_t>(mmioFileSize(hmmio));
     try {
         std::vector<Form> forms = FindForms(file, fileSize);
         if (forms.size() == 1) return true;
-        SuperIndexes supers;
-        if (!ReadSuperIndexes(file, &supers)) return false;
         IndexData data;
         if (supers.everyStream) data = ReadStandardIndexes(hmmio, supers, forms, fileSize);
         // Room for every entry the indexes give, taken at once rather than

@@ -12,7 +12,8 @@
 //   4       4     nEntriesInUse
 //   8       4     dwChunkId       the stream's chunk id ("00dc"); its first two characters count
 //   12      12    reserved
-//   24      16 n  qwOffset (8): the ix## chunk's header; dwSize (4); dwDuration (4)
+//   24      16 n  qwOffset (8): the ix## chunk's header; dwSize (4): its bytes, the
+//                 header included, which bound its entries; dwDuration (4)
 //
 // A super index is sound when it has this shape, its entries fit in the
 // chunk and its chunk id names the stream; its entries are only places to
@@ -98,9 +99,11 @@ bool AddEntries(HMMIO hmmio, const StreamList& list, std::uint16_t stream, std::
         if (!ReadAt(hmmio, at, piece, static_cast<std::int32_t>(n * kEntryBytes))) return false;
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint64_t offset = GetLE64(piece + k * kEntryBytes);
-            if (offset < fileSize)
+            const std::uint32_t bytes = GetLE32(piece + k * kEntryBytes + 8);
+            if (offset < fileSize) {
                 out->refs.push_back({offset, stream, prefix, list.paletteChanges});
-            else
+                if (bytes >= 8 + kHeaderBytes) out->entryBound += (bytes - 8 - kHeaderBytes) / 8;
+            } else
                 out->incomplete.set(stream);
         }
         done += n;

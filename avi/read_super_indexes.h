@@ -24,6 +24,7 @@ struct SuperIndexes {
     std::uint16_t streams = 0;               // stream lists, each with a sound super index
     bool everyStream = false;                // false when one has none, or an unsound one
     std::bitset<kMaxOdmlStreams> incomplete; // streams with an entry past the end of the file
+    std::uint64_t entryBound = 0; // entries the standard indexes can hold, by their sizes
 };
 
 // Reads them, leaving out entries that point past the end of the file.
