@@ -47,7 +47,7 @@ void MapOntoPalette(Image* image, HPALETTE palette, const std::string& name) {
 
 PictureKind KindOf(const Bytes& file, const std::string& name) {
     PictureKind kind{};
-    if (!PictureKindOf(file, &kind)) Fail(name + ": not a BMP, PNG or JPEG file");
+    if (!PictureKindOf(file, &kind)) Fail(name + ": not a BMP file, PNG file or JPEG file");
     return kind;
 }
 

@@ -71,7 +71,7 @@ Bytes ReadPictureBytes(const std::string& path) {
 
 Image DecodePicture(const Bytes& file, const std::string& name) {
     PictureKind kind{};
-    if (!PictureKindOf(file, &kind)) Fail(name + ": not a BMP, PNG or JPEG file");
+    if (!PictureKindOf(file, &kind)) Fail(name + ": not a BMP file, PNG file or JPEG file");
     if (kind == PictureKind::kBmp) return DecodeBmp(file, name);
     return DecodePngOrJpeg(file, name);
 }
