@@ -39,7 +39,8 @@ namespace {
 
 // The JPEG file of a black picture of the stream's frame size.
 Bytes BlackJpeg(const VideoFormat& format, const std::string& where) {
-    CheckFrameFitsChunks(format, 0, 0, where); // a size, within the bounds
+    // A size within the bounds; the chunks are not decoded.
+    CheckFrameFitsChunks(format, kMaxDecodedPixels / 512, 0, where);
     Image black;
     black.width = format.width;
     black.height = format.height;

@@ -191,10 +191,15 @@ void CheckFrameFitsChunks(const VideoFormat& format, std::uint64_t largestChunk,
         if (format.width == 0)
             Fail(where + " is MJPEG with an impossible frame size (sides up to " +
                  std::to_string(kMaxImageSide) + " are read)");
-        if (static_cast<std::uint64_t>(format.width) * static_cast<std::uint64_t>(format.height) >
-            kMaxDecodedPixels)
+        const std::uint64_t pixels =
+            static_cast<std::uint64_t>(format.width) * static_cast<std::uint64_t>(format.height);
+        if (pixels > kMaxDecodedPixels)
             Fail(where + ": its " + size + " MJPEG frames have more than the " +
                  std::to_string(kMaxDecodedPixels) + " pixels the tool decodes");
+        // As DecodePngOrJpeg bounds one picture: a byte codes 512 pixels at most.
+        if (pixels > 512 * largestChunk + 65536)
+            Fail(where + ": its largest chunk (" + std::to_string(largestChunk) +
+                 " bytes) cannot code a JPEG picture of " + size + " pixels");
         return;
     }
     const auto rows = static_cast<std::uint64_t>(format.height);

@@ -64,8 +64,10 @@ struct VideoFormat {
 // the largest chunk, or a run-length frame of more pixels than 128 per byte
 // of all the stream's chunks (a run pair gives at most 255 pixels) plus 64 Ki;
 // and when a frame's BMP would pass the tool's image limits (bmp_file.h), or
-// an MJPEG frame has no size or more pixels than the tool decodes
-// (png_jpeg.h). JPEG frames written as they are need no such call.
+// an MJPEG frame has no size, more pixels than the tool decodes
+// (png_jpeg.h), or more than 512 per byte of the largest chunk (a JPEG
+// picture codes each 8 x 8 block in one bit at least) plus 64 Ki. JPEG
+// frames written as they are need no such call.
 void CheckFrameFitsChunks(const VideoFormat& format, std::uint64_t largestChunk,
                           std::uint64_t allChunkBytes, const std::string& where);
 
