@@ -751,6 +751,13 @@ TEST(FramesOfMjpeg, BadFramesGiveAnErrorOrAPicture) {
     };
     Bytes cut = jpeg;
     cut.data.resize(jpeg.size() / 2);
+    // A DHT segment of one table of 16 x 20 codes after SOI: more than the
+    // 256 byte values a table codes.
+    Bytes overlong{0xFF, 0xD8, 0xFF, 0xC4, 339 >> 8, 339 & 0xFF, 0x00};
+    for (int i = 0; i < 16; ++i)
+        overlong.U8(20);
+    overlong.Append(Bytes::Zeros(320));
+    overlong.data.insert(overlong.data.end(), jpeg.data.begin() + 2, jpeg.data.end());
     struct Case {
         const char* name;
         Bytes strf;
@@ -773,6 +780,8 @@ TEST(FramesOfMjpeg, BadFramesGiveAnErrorOrAPicture) {
         {"no frame size", MjpegStrf(0, 16), jpeg, "png", 1, "MJPEG with an impossible frame size"},
         {"no frame size, as stored", MjpegStrf(0, 16), jpeg, "jpg", 0, ""},
         {"cut short", MjpegStrf(16, 16), cut, "png", -1, ""},
+        {"a Huffman table of 320 codes", MjpegStrf(16, 16), overlong, "png", 1,
+         "a JPEG Huffman table (DHT) of more than 256 codes"},
         {"JPEG files of raw frames", Strf(2, 2, 24, 0), Bytes::Zeros(16), "jpg", 2,
          "JPEG files are written for MJPEG streams only"},
     };

@@ -71,7 +71,36 @@ std::size_t FirstScanWithoutTables(const Bytes& frame) {
     return 0;
 }
 
+// The byte at `at`, or 0 past the end, as stb_image reads a buffer's end.
+std::uint8_t ByteAt(const Bytes& bytes, std::size_t at) noexcept {
+    return at < bytes.size() ? bytes[at] : 0;
+}
+
+// The tables of the DHT segment whose length field is at `at`, read as a
+// decoder reads them: while the length left is positive, a class and number,
+// 16 counts and as many values as they add up to.
+bool SegmentHasOverlongTable(const Bytes& jpeg, std::size_t at) noexcept {
+    long left = static_cast<long>(ByteAt(jpeg, at) << 8 | ByteAt(jpeg, at + 1)) - 2;
+    at += 2;
+    while (left > 0 && at < jpeg.size()) {
+        unsigned codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i)
+            codes += ByteAt(jpeg, at + i);
+        if (codes > 256) return true;
+        at += 17 + codes;
+        left -= static_cast<long>(17 + codes);
+    }
+    return false;
+}
+
 } // namespace
+
+bool HasOverlongHuffmanTable(const Bytes& jpeg) noexcept {
+    for (std::size_t at = 0; at + 1 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == kDht && SegmentHasOverlongTable(jpeg, at + 2))
+            return true;
+    return false;
+}
 
 Bytes WithHuffmanTables(const Bytes& frame) {
     const std::size_t scan = FirstScanWithoutTables(frame);

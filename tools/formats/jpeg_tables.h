@@ -22,4 +22,11 @@ namespace zebavi::tool {
 // the frame as it is.
 [[nodiscard]] Bytes WithHuffmanTables(const Bytes& frame);
 
+// True when a DHT segment anywhere in the bytes (wherever FF C4 stands, as
+// a decoder reading them might take it for one) holds a table of more than
+// 256 codes. No JPEG picture has one: a table codes at most the 256 byte
+// values. stb_image 2.27 (Debian 12's) builds such a table before it counts
+// its codes, and writes past its arrays, so these bytes must not reach it.
+[[nodiscard]] bool HasOverlongHuffmanTable(const Bytes& jpeg) noexcept;
+
 } // namespace zebavi::tool

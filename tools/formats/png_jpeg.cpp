@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/jpeg_tables.h"
 #include "formats/stb_library.h"
 #include "support/tool_error.h"
 
@@ -28,6 +29,8 @@ std::string SizeText(std::int32_t width, std::int32_t height) {
 void CheckedSize(const Bytes& file, const std::string& name, std::int32_t* width,
                  std::int32_t* height) {
     if (file.size() > INT_MAX) Fail(name + ": too large for a PNG or JPEG picture the tool reads");
+    if (HasOverlongHuffmanTable(file))
+        Fail(name + ": a JPEG Huffman table (DHT) of more than 256 codes");
     if (!PictureSize(file, width, height))
         Fail(name + ": not a PNG or JPEG picture (" + Reason() + ")");
     if (*width <= 0 || *height <= 0 || *width > kMaxImageSide || *height > kMaxImageSide ||
@@ -129,7 +132,8 @@ void AppendBytes(void* context, void* data, int size) {
 } // namespace
 
 bool PictureSize(const Bytes& file, std::int32_t* width, std::int32_t* height) {
-    if (file.size() > INT_MAX) return false;
+    // stb_image reads the tables before a JPEG picture's size.
+    if (file.size() > INT_MAX || HasOverlongHuffmanTable(file)) return false;
     int w = 0, h = 0, channels = 0;
     if (stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels) != 1)
         return false;
