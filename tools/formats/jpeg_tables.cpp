@@ -96,9 +96,29 @@ bool SegmentHasOverlongTable(const Bytes& jpeg, std::size_t at) noexcept {
 } // namespace
 
 bool HasOverlongHuffmanTable(const Bytes& jpeg) noexcept {
-    for (std::size_t at = 0; at + 1 < jpeg.size(); ++at)
-        if (jpeg[at] == 0xFF && jpeg[at + 1] == kDht && SegmentHasOverlongTable(jpeg, at + 2))
-            return true;
+    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != kSoi) return false;
+    std::size_t at = 2;
+    while (at < jpeg.size()) {
+        // A marker, after any fill bytes; a decoder stops where there is none.
+        if (jpeg[at] != 0xFF) return false;
+        while (at < jpeg.size() && jpeg[at] == 0xFF)
+            ++at;
+        if (at >= jpeg.size()) return false;
+        const std::uint8_t marker = jpeg[at++];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) return false;
+        if (marker == kDht && SegmentHasOverlongTable(jpeg, at)) return true;
+        const std::size_t length = std::size_t{ByteAt(jpeg, at)} << 8 | ByteAt(jpeg, at + 1);
+        if (length < 2 || length > jpeg.size() - at) return false;
+        at += length;
+        if (marker != kSos) continue;
+        // The scan's coded data runs to the next marker: an FF not followed
+        // by a stuffed 00, a fill byte or a restart marker (RSTn, D0 to D7).
+        for (; at + 1 < jpeg.size(); ++at) {
+            const std::uint8_t next = jpeg[at + 1];
+            if (jpeg[at] == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7))
+                break;
+        }
+    }
     return false;
 }
 

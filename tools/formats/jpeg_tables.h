@@ -22,11 +22,13 @@ namespace zebavi::tool {
 // the frame as it is.
 [[nodiscard]] Bytes WithHuffmanTables(const Bytes& frame);
 
-// True when a DHT segment anywhere in the bytes (wherever FF C4 stands, as
-// a decoder reading them might take it for one) holds a table of more than
-// 256 codes. No JPEG picture has one: a table codes at most the 256 byte
-// values. stb_image 2.27 (Debian 12's) builds such a table before it counts
-// its codes, and writes past its arrays, so these bytes must not reach it.
+// True when a JPEG picture has a DHT segment, before its first scan or
+// between scans (following the segments by their lengths and each scan's
+// coded data to the next marker, as a decoder reads them), with a table of
+// more than 256 codes. No JPEG picture has one: a table codes at most the
+// 256 byte values. stb_image 2.27 (Debian 12's) builds such a table before
+// it counts its codes, and writes past its arrays, so these bytes must not
+// reach it. False for bytes that do not begin with SOI.
 [[nodiscard]] bool HasOverlongHuffmanTable(const Bytes& jpeg) noexcept;
 
 } // namespace zebavi::tool
