@@ -139,6 +139,7 @@ int RunSheet(const std::vector<std::string>& args) {
     const std::uint64_t duration = clock.Known() ? clock.Milliseconds(total) : 0;
     const bool hours = duration >= 3600 * 1000;
     std::vector<FrameLabel> labels;
+    labels.reserve(numbers.size());
     for (const std::uint32_t number : numbers)
         labels.push_back({std::to_string(number),
                           clock.Known() ? TimeCode(clock.Milliseconds(clock.start + number), hours)

@@ -97,10 +97,17 @@ bool SegmentHasOverlongTable(const Bytes& jpeg, std::size_t at) noexcept {
 
 bool HasOverlongHuffmanTable(const Bytes& jpeg) noexcept {
     if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != kSoi) return false;
+    bool afterFrame = false; // past the frame header (SOF0, SOF1 or SOF2)
     std::size_t at = 2;
     while (at < jpeg.size()) {
-        // A marker, after any fill bytes; a decoder stops where there is none.
-        if (jpeg[at] != 0xFF) return false;
+        // A marker, after any fill bytes. Before the frame header a decoder
+        // passes over other bytes to the next FF (padding some writers
+        // leave); after it, it stops.
+        if (jpeg[at] != 0xFF) {
+            if (afterFrame) return false;
+            ++at;
+            continue;
+        }
         while (at < jpeg.size() && jpeg[at] == 0xFF)
             ++at;
         if (at >= jpeg.size()) return false;
@@ -110,6 +117,7 @@ bool HasOverlongHuffmanTable(const Bytes& jpeg) noexcept {
         const std::size_t length = std::size_t{ByteAt(jpeg, at)} << 8 | ByteAt(jpeg, at + 1);
         if (length < 2 || length > jpeg.size() - at) return false;
         at += length;
+        afterFrame = afterFrame || marker == 0xC0 || marker == 0xC1 || marker == 0xC2;
         if (marker != kSos) continue;
         // The scan's coded data runs to the next marker: an FF not followed
         // by a stuffed 00, a fill byte or a restart marker (RSTn, D0 to D7).
@@ -118,6 +126,7 @@ bool HasOverlongHuffmanTable(const Bytes& jpeg) noexcept {
             if (jpeg[at] == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7))
                 break;
         }
+        if (at + 1 >= jpeg.size()) return false;
     }
     return false;
 }

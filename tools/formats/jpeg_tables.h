@@ -23,8 +23,9 @@ namespace zebavi::tool {
 [[nodiscard]] Bytes WithHuffmanTables(const Bytes& frame);
 
 // True when a JPEG picture has a DHT segment, before its first scan or
-// between scans (following the segments by their lengths and each scan's
-// coded data to the next marker, as a decoder reads them), with a table of
+// between scans (following the segments by their lengths, over padding
+// before the frame header, and each scan's coded data to the next marker,
+// as stb_image reads them), with a table of
 // more than 256 codes. No JPEG picture has one: a table codes at most the
 // 256 byte values. stb_image 2.27 (Debian 12's) builds such a table before
 // it counts its codes, and writes past its arrays, so these bytes must not

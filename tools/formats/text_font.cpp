@@ -44,8 +44,7 @@ std::string FitText(const std::string& text, std::int32_t width) {
     // file's extension) stay.
     for (std::size_t keep = text.size(); keep-- > 0;) {
         const std::size_t head = (keep + 1) / 2, tail = keep - head;
-        const std::string shortened =
-            text.substr(0, head) + "..." + text.substr(text.size() - tail);
+        std::string shortened = text.substr(0, head) + "..." + text.substr(text.size() - tail);
         if (TextWidth(shortened) <= width) return shortened;
     }
     return {};
