@@ -5,6 +5,8 @@
 // and jpeg_file.cpp, the only other files that include this one, call them.
 #pragma once
 
+#include <cstdlib>
+
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
@@ -13,6 +15,10 @@
 // stb_image refuses larger sides itself; the callers bound the pixels too.
 #define STBI_MAX_DIMENSIONS 32767
 #define STBI_WRITE_NO_STDIO
+// Zeroed memory: stb_image 2.27 reads tables a damaged JPEG picture never
+// defined (a missing DQT), which would put whatever the heap held into the
+// picture.
+#define STBI_MALLOC(size) calloc(1, size)
 
 #include <stb_image.h>
 #include <stb_image_write.h>
