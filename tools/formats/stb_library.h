@@ -19,6 +19,8 @@
 // defined (a missing DQT), which would put whatever the heap held into the
 // picture.
 #define STBI_MALLOC(size) calloc(1, size)
+#define STBI_REALLOC(block, size) realloc(block, size)
+#define STBI_FREE(block) free(block)
 
 #include <stb_image.h>
 #include <stb_image_write.h>
