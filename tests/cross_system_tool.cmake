@@ -1,8 +1,9 @@
 # The zebavi program of the Linux build and of the Windows build, each run
 # in a folder of its own with the same commands on the same relative names,
 # write the same files byte for byte and print the same bytes with the same
-# exit status: demo, info (text and JSON), frames, audio, make, sheet, crop,
-# repair into another file and in place, retime, and two refusals. Two names
+# exit status: demo, info (text and JSON), frames (BMP, and PNG by a name
+# pattern), audio, make, sheet (BMP and PNG), crop, repair into another file
+# and in place, retime, and two refusals. Two names
 # hold the euro sign, which the ANSI code page 1252 holds at a byte (0x80)
 # that Latin-1 reads as another character: a Windows build that took the
 # name in any other way than the library writes another name. What those
@@ -22,6 +23,8 @@ set(steps
   "info made.avi --json"
   "retime made.avi --fps 12"
   "sheet out.avi sheet.bmp --count 6 --width 80"
+  "sheet out.avi sheet.png --count 4 --width 40"
+  "frames out.avi png/%03d.png --count 2"
   "crop frames/frame_000001.bmp crop.bmp"
   "~repair cut.avi -o fixed€.avi"
   "repair cut.avi"
@@ -79,9 +82,10 @@ foreach(name IN LISTS linux_files)
 endforeach()
 # Steps whose output is lost would compare equal: each must have done its part.
 file(READ ${WORK_DIR}/linux/printed/3.out json)
-file(READ ${WORK_DIR}/linux/printed/13.out in_place)
+file(READ ${WORK_DIR}/linux/printed/15.out in_place)
 if(NOT json MATCHES "^{\"file\":\"out.avi\"" OR NOT in_place MATCHES "cut.avi: added idx1"
-   OR NOT EXISTS ${WORK_DIR}/linux/files/frames€é/frame_000044.bmp)
+   OR NOT EXISTS ${WORK_DIR}/linux/files/frames€é/frame_000044.bmp
+   OR NOT EXISTS ${WORK_DIR}/linux/files/png/001.png OR NOT EXISTS ${WORK_DIR}/linux/files/sheet.png)
   message(FATAL_ERROR "the steps did not do what they should: see ${WORK_DIR}/linux/printed")
 endif()
 message(STATUS "both programs wrote and printed the same ${compared} files")

@@ -131,6 +131,74 @@ TEST(Audio, OfAnFfmpegFileMatchesFfmpegsDecode) {
     }
 }
 
+// The names frames gives its files: a folder's frame_NNNNNN, or a pattern's
+// number in the stream, the kind by the extension or --format; patterns it
+// cannot use are refused before anything is written.
+TEST(FramesNames, PatternsAndFormats) {
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const std::string avi = dir.File("in.avi");
+    ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i testsrc=size=35x19:rate=5:duration=0.6 "
+                         "-c:v rawvideo -pix_fmt bgr24 -y " +
+                         Quote(avi)));
+    struct Case {
+        std::vector<std::string> args; // after the input; "@" is the output folder
+        std::vector<std::string> names;
+        const char* firstBytes; // of each file: "BM", "\x89PNG"
+    };
+    const Case cases[] = {
+        {{"@/%06d.png", "--first", "1", "--count", "2"}, {"000001.png", "000002.png"}, "\x89PNG"},
+        {{"@/f%d.bmp"}, {"f0.bmp", "f1.bmp", "f2.bmp"}, "BM"},
+        {{"@/x%%%03u.PNG", "--count", "1"}, {"x%000.PNG"}, "\x89PNG"},
+        {{"@/%d.img", "--format", "bmp", "--count", "1"}, {"0.img"}, "BM"},
+        {{"@", "--format", "png", "--count", "1"}, {"frame_000000.png"}, "\x89PNG"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = dir.File("out");
+        RunShell("rm -rf " + Quote(out));
+        std::vector<std::string> args = {"frames", avi};
+        for (const std::string& arg : c.args)
+            args.push_back(arg[0] == '@' ? out + arg.substr(1) : arg);
+        const ToolRun run = RunZebavi(args);
+        ASSERT_EQ(run.status, 0) << c.args[0] << ": " << run.err;
+        EXPECT_EQ(FilesIn(out), c.names) << c.args[0];
+        for (const std::string& name : FilesIn(out)) {
+            const Bytes file = ReadFile(out + "/" + name);
+            EXPECT_EQ(std::string(file.data.begin(), file.data.begin() + 2),
+                      std::string(c.firstBytes, 2))
+                << name;
+        }
+        if (c.names.size() == 3) { // every frame, numbered from 0
+            EXPECT_EQ(FfmpegVideoRgb(out + "/f%d.bmp", "-framerate 5 -start_number 0").data,
+                      FfmpegVideoRgb(avi).data);
+        }
+    }
+
+    struct Refused {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {{"@/%d%d.png"}, "a name pattern takes one %d"},
+        {{"@/%s.png"}, "a name pattern takes one %d"},
+        {{"@%d/x.png"}, "a name pattern takes one %d"},
+        {{"@/%123d.png"}, "a name pattern takes one %d"},
+        {{"@/%d.txt"}, "ends in none of .bmp, .png, .jpg: give --format"},
+        {{"@/%d.png", "--format", "bmp"}, "--format bmp does not match the name pattern's"},
+        {{"@", "--format", "gif"}, "--format is bmp, png or jpg, not 'gif'"},
+    };
+    for (const Refused& r : refused) {
+        const std::string out = dir.File("refused");
+        std::vector<std::string> args = {"frames", avi};
+        for (const std::string& arg : r.args)
+            args.push_back(arg[0] == '@' ? out + arg.substr(1) : arg);
+        const ToolRun run = RunZebavi(args);
+        EXPECT_EQ(run.status, 2) << r.args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find(r.message), std::string::npos) << r.args[0] << ": " << run.err;
+        EXPECT_FALSE(RunShell("test -e " + Quote(out))) << r.args[0];
+    }
+}
+
 } // namespace
 
 } // namespace zebavi::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <zebavi40.h>
@@ -534,6 +535,281 @@ TEST(MakeRle8, RefusesTwentyFourBitFrames) {
         << run.err;
     EXPECT_EQ(RunZebavi({"make", dir.File("out.avi"), dir.File("a.bmp"), "--codec", "xvid"}).status,
               2);
+}
+
+} // namespace
+} // namespace zebavi::test
+
+// MJPEG: JPEG pictures built into AVI files here, frames and sheet on them;
+// raw frames as PNG files. The JPEG pictures are ffmpeg's, the files handed
+// back to it (and to ImageMagick) are the tool's outputs.
+namespace zebavi::test {
+namespace {
+
+const std::string kConvert = "/usr/bin/convert";
+
+// `count` JPEG pictures of ffmpeg's test source at `size`, as their bytes.
+std::vector<Bytes> FfmpegJpegs(const TempDir& dir, const std::string& size, int count,
+                               const std::string& options) {
+    const std::string pattern = dir.File("source_%d.jpg");
+    if (!RunShell("ffmpeg -v error -f lavfi -i testsrc=size=" + size + ":rate=5 -frames:v " +
+                  std::to_string(count) + " -c:v mjpeg -q:v 3 " + options + " -y " +
+                  Quote(pattern)))
+        return {};
+    std::vector<Bytes> pictures;
+    for (int i = 1; i <= count; ++i)
+        pictures.push_back(ReadFile(dir.File("source_" + std::to_string(i) + ".jpg")));
+    return pictures;
+}
+
+Bytes MjpegStrf(std::int32_t width, std::int32_t height) {
+    return Strf(width, height, 24, Code("MJPG"));
+}
+
+// The largest difference of two decodes of the same size.
+int LargestDifference(const Bytes& a, const Bytes& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(int{a.data[i]} - int{b.data[i]}));
+    return worst;
+}
+
+// The RGB bytes of a picture file (or of a folder's sequence, by pattern)
+// as ImageMagick reads them.
+std::string MagickRgb(const std::string& path) {
+    return CommandOutput(kConvert + " " + Quote(path) + " -depth 8 rgb:-");
+}
+
+// A dropped frame (an empty chunk) repeats the frame before it, in JPEG
+// files as stored, in PNG files decoded and on the sheet; before the first
+// picture it is a black one of the stream's size.
+TEST(FramesOfMjpeg, ADroppedFrameRepeatsTheFrameBefore) {
+    if (!HaveTool("ffmpeg") || !HaveTool(kConvert)) GTEST_SKIP() << "no ffmpeg or ImageMagick";
+    TempDir dir;
+    const std::vector<Bytes> jpegs = FfmpegJpegs(dir, "48x32", 2, "-pix_fmt yuvj444p");
+    ASSERT_EQ(jpegs.size(), 2u);
+    const Bytes& a = jpegs[0];
+    const Bytes& b = jpegs[1];
+    WriteFile(dir.File("in.avi"),
+              VideoAvi(MjpegStrf(48, 32),
+                       {{"dc", {}}, {"dc", a}, {"dc", {}}, {"dc", b}, {"dc", {}}, {"dc", {}}}));
+    // As stored: the bytes of the picture before (ffmpeg's carry their tables).
+    ASSERT_EQ(RunZebavi({"frames", dir.File("in.avi"), dir.File("jpg")}).status, 0);
+    const std::vector<std::string> names = FilesIn(dir.File("jpg"));
+    ASSERT_EQ(names.size(), 6u);
+    const Bytes* expected[] = {nullptr, &a, &a, &b, &b, &b};
+    for (std::size_t i = 1; i < 6; ++i)
+        EXPECT_EQ(ReadFile(dir.File("jpg/" + names[i])).data, expected[i]->data) << names[i];
+    const Bytes black = FfmpegVideoRgb(dir.File("jpg/" + names[0]));
+    ASSERT_EQ(black.size(), 48u * 32 * 3);
+    EXPECT_EQ(*std::max_element(black.data.begin(), black.data.end()), 0) << "a black picture";
+    // A range that starts on a dropped frame still finds the picture before.
+    ASSERT_EQ(
+        RunZebavi({"frames", dir.File("in.avi"), dir.File("one"), "--first", "2", "--count", "1"})
+            .status,
+        0);
+    EXPECT_EQ(ReadFile(dir.File("one/frame_000002.jpg")).data, a.data);
+
+    // Decoded: the same picture twice, and within JPEG rounding of ffmpeg's.
+    ASSERT_EQ(RunZebavi({"frames", dir.File("in.avi"), dir.File("png/%02d.png")}).status, 0);
+    EXPECT_EQ(ReadFile(dir.File("png/01.png")).data, ReadFile(dir.File("png/02.png")).data);
+    EXPECT_EQ(ReadFile(dir.File("png/03.png")).data, ReadFile(dir.File("png/05.png")).data);
+    EXPECT_LE(LargestDifference(FfmpegVideoRgb(dir.File("png/03.png")),
+                                FfmpegVideoRgb(dir.File("source_2.jpg"))),
+              4);
+
+    // On the sheet: cells 1 and 2 alike, 3 to 5 alike, 0 black.
+    ASSERT_EQ(RunZebavi({"sheet", dir.File("in.avi"), dir.File("sheet.bmp"), "--width", "48",
+                         "--columns", "6", "--count", "6"})
+                  .status,
+              0);
+    const std::string rgb = MagickRgb(dir.File("sheet.bmp"));
+    const int width = 6 * 50 + 2;
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width) * (12 + 32 + 12 + 2 + 2) * 3);
+    auto cell = [&](int k) {
+        std::string pixels;
+        for (int y = 0; y < 32; ++y)
+            pixels +=
+                rgb.substr((static_cast<std::size_t>(14 + y) * width + 2 + 50 * k) * 3, 48 * 3);
+        return pixels;
+    };
+    EXPECT_EQ(cell(0), std::string(48 * 32 * 3, '\0'));
+    EXPECT_EQ(cell(1), cell(2));
+    EXPECT_NE(cell(1), cell(3));
+    EXPECT_EQ(cell(3), cell(4));
+    EXPECT_EQ(cell(3), cell(5));
+}
+
+// The DHT segments of a JPEG picture before its first scan taken out, as
+// MJPEG writers leave them out.
+Bytes WithoutHuffmanTables(const Bytes& jpeg) {
+    Bytes out;
+    out.Append(Bytes{0xFF, 0xD8});
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg.data[at + 1] != 0xDA) {
+        const std::size_t length = std::size_t{jpeg.data[at + 2]} << 8 | jpeg.data[at + 3];
+        if (jpeg.data[at + 1] != 0xC4)
+            out.data.insert(out.data.end(), jpeg.data.begin() + static_cast<std::ptrdiff_t>(at),
+                            jpeg.data.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+        at += 2 + length;
+    }
+    out.data.insert(out.data.end(), jpeg.data.begin() + static_cast<std::ptrdiff_t>(at),
+                    jpeg.data.end());
+    return out;
+}
+
+// Frames coded with the standard Huffman tables and stored without them:
+// frames writes JPEG files that decode as the pictures with their tables
+// do, and the sheet is the same as of the pictures with their tables.
+TEST(FramesOfMjpeg, FramesWithoutHuffmanTablesGetTheStandardOnes) {
+    if (!HaveTool("ffmpeg") || !HaveTool(kConvert)) GTEST_SKIP() << "no ffmpeg or ImageMagick";
+    TempDir dir;
+    const std::vector<Bytes> jpegs = FfmpegJpegs(dir, "40x24", 3, "-huffman default");
+    ASSERT_EQ(jpegs.size(), 3u);
+    std::vector<MovieChunk> whole, bare;
+    for (const Bytes& jpeg : jpegs) {
+        whole.push_back({"dc", jpeg});
+        bare.push_back({"dc", WithoutHuffmanTables(jpeg)});
+        ASSERT_LT(bare.back().data.size() + 400, jpeg.size()) << "the tables are out";
+    }
+    RunShell("mkdir " + Quote(dir.File("whole")) + " " + Quote(dir.File("bare")));
+    WriteFile(dir.File("whole/in.avi"), VideoAvi(MjpegStrf(40, 24), whole));
+    WriteFile(dir.File("bare/in.avi"), VideoAvi(MjpegStrf(40, 24), bare));
+    ASSERT_EQ(RunZebavi({"frames", dir.File("bare/in.avi"), dir.File("bare/jpg")}).status, 0);
+    for (const std::string& name : FilesIn(dir.File("bare/jpg"))) {
+        const Bytes written = ReadFile(dir.File("bare/jpg/" + name));
+        EXPECT_EQ(WithoutHuffmanTables(written).size() + 420, written.size())
+            << name << ": one DHT segment of the four tables";
+    }
+    Bytes sources;
+    for (int i = 1; i <= 3; ++i)
+        sources.Append(FfmpegVideoRgb(dir.File("source_" + std::to_string(i) + ".jpg")));
+    ASSERT_EQ(sources.size(), 3u * 40 * 24 * 3);
+    EXPECT_EQ(FfmpegVideoRgb(dir.File("bare/jpg/frame_%06d.jpg"), "-framerate 5").data,
+              sources.data);
+    std::string sheets[2];
+    for (const char* side : {"whole", "bare"}) {
+        const std::string out = dir.File(std::string(side) + "/sheet.png");
+        ASSERT_EQ(
+            RunZebavi({"sheet", dir.File(std::string(side) + "/in.avi"), out, "--width", "40"})
+                .status,
+            0)
+            << side;
+        sheets[side[0] == 'b'] = MagickRgb(out);
+    }
+    const std::size_t header = std::size_t{12} * (3 * 42 + 2) * 3; // names the file's size
+    ASSERT_GT(sheets[0].size(), header);
+    EXPECT_EQ(sheets[0].substr(header), sheets[1].substr(header));
+}
+
+// Raw frames as PNG files by a name pattern: exactly ffmpeg's decode; grey
+// frames as one grey channel (PNG colour type 0), the others as RGB (2).
+TEST(FramesAsPng, UncompressedFramesAreExact) {
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    for (const char* pixFmt : {"pal8", "gray", "bgr24", "rgb555le"}) {
+        const std::string avi = dir.File(std::string(pixFmt) + ".avi");
+        ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i testsrc=size=35x19:rate=5:duration=0.6 "
+                             "-c:v rawvideo -pix_fmt " +
+                             std::string(pixFmt) + " -y " + Quote(avi)));
+        const std::string pattern = dir.File(std::string(pixFmt) + "/f%d.png");
+        const ToolRun run = RunZebavi({"frames", avi, pattern});
+        ASSERT_EQ(run.status, 0) << pixFmt << ": " << run.err;
+        EXPECT_EQ(FilesIn(dir.File(pixFmt)),
+                  (std::vector<std::string>{"f0.png", "f1.png", "f2.png"}));
+        EXPECT_EQ(FfmpegVideoRgb(pattern, "-framerate 5 -start_number 0").data,
+                  FfmpegVideoRgb(avi).data)
+            << pixFmt;
+        const Bytes png = ReadFile(dir.File(std::string(pixFmt) + "/f1.png"));
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png.data[25], std::string(pixFmt) == "gray" ? 0 : 2) << pixFmt;
+    }
+}
+
+// MJPEG frames that cannot be what they claim: an error naming the frame,
+// or a picture; never a read or write outside the buffers, nor a picture
+// buffer sized by a header that its chunks could not fill.
+TEST(FramesOfMjpeg, BadFramesGiveAnErrorOrAPicture) {
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const std::vector<Bytes> jpegs = FfmpegJpegs(dir, "16x16", 1, "");
+    ASSERT_EQ(jpegs.size(), 1u);
+    const Bytes& jpeg = jpegs[0];
+    // The picture with the size in its SOF0 header changed.
+    auto resized = [&jpeg](std::uint16_t width, std::uint16_t height) {
+        Bytes b = jpeg;
+        for (std::size_t i = 2; i + 9 < b.size(); ++i)
+            if (b.data[i] == 0xFF && b.data[i + 1] == 0xC0) {
+                b.data[i + 5] = static_cast<std::uint8_t>(height >> 8);
+                b.data[i + 6] = static_cast<std::uint8_t>(height);
+                b.data[i + 7] = static_cast<std::uint8_t>(width >> 8);
+                b.data[i + 8] = static_cast<std::uint8_t>(width);
+                break;
+            }
+        return b;
+    };
+    Bytes cut = jpeg;
+    cut.data.resize(jpeg.size() / 2);
+    // A DHT segment of one table of 16 x 20 codes after SOI: more than the
+    // 256 byte values a table codes.
+    Bytes overlong{0xFF, 0xD8, 0xFF, 0xC4, 339 >> 8, 339 & 0xFF, 0x00};
+    for (int i = 0; i < 16; ++i)
+        overlong.U8(20);
+    overlong.Append(Bytes::Zeros(320));
+    overlong.data.insert(overlong.data.end(), jpeg.data.begin() + 2, jpeg.data.end());
+    struct Case {
+        const char* name;
+        Bytes strf;
+        Bytes chunk;
+        const char* format; // --format
+        int status;         // 0, 1 or 2; -1: 0 or 1
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a picture", MjpegStrf(16, 16), {1, 2, 3}, "png", 1, "not a PNG or JPEG picture"},
+        {"not a picture, as stored", MjpegStrf(16, 16), {1, 2, 3}, "jpg", 0, ""},
+        {"another size", MjpegStrf(32, 16), jpeg, "png", 1,
+         "frame 0 is a JPEG picture of 16x16 pixels in a stream of 32x16 frames"},
+        {"a header larger than its chunk can code", MjpegStrf(16000, 16000), resized(16000, 16000),
+         "png", 1, "cannot code a JPEG picture of 16000x16000 pixels"},
+        {"a header larger than its stream", MjpegStrf(16, 16), resized(16000, 16000), "bmp", 1,
+         "bytes cannot code a JPEG picture of 16000x16000"},
+        {"more pixels than decoded", MjpegStrf(32767, 32767), jpeg, "bmp", 1,
+         "more than the 268435455 pixels the tool decodes"},
+        {"no frame size", MjpegStrf(0, 16), jpeg, "png", 1, "MJPEG with an impossible frame size"},
+        {"no frame size, as stored", MjpegStrf(0, 16), jpeg, "jpg", 0, ""},
+        {"cut short", MjpegStrf(16, 16), cut, "png", -1, ""},
+        {"a Huffman table of 320 codes", MjpegStrf(16, 16), overlong, "png", 1,
+         "a JPEG Huffman table (DHT) of more than 256 codes"},
+        {"JPEG files of raw frames", Strf(2, 2, 24, 0), Bytes::Zeros(16), "jpg", 2,
+         "JPEG files are written for MJPEG streams only"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir.File("in.avi"), VideoAvi(c.strf, {{"dc", c.chunk}}));
+        RunShell("rm -rf " + Quote(dir.File("out")));
+        const ToolRun run =
+            RunZebavi({"frames", dir.File("in.avi"), dir.File("out"), "--format", c.format});
+        if (c.status < 0) {
+            EXPECT_TRUE(run.status == 0 || run.status == 1) << c.name << ": " << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    }
+    // Bytes changed at random (a fixed seed), decoded by frames and sheet.
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 40; ++round) {
+        Bytes b = jpeg;
+        for (int k = 0; k < 4; ++k)
+            b.data[next() % b.size()] = static_cast<std::uint8_t>(next());
+        WriteFile(dir.File("in.avi"), VideoAvi(MjpegStrf(16, 16), {{"dc", b}, {"dc", jpeg}}));
+        const int frames = RunZebavi({"frames", dir.File("in.avi"), dir.File("out/%d.png")}).status;
+        EXPECT_TRUE(frames == 0 || frames == 1) << "round " << round << ": " << frames;
+        const int sheet = RunZebavi({"sheet", dir.File("in.avi"), dir.File("sheet.bmp")}).status;
+        EXPECT_TRUE(sheet == 0 || sheet == 1) << "round " << round << ": " << sheet;
+    }
 }
 
 } // namespace

@@ -2,6 +2,11 @@
 // samples given, and ffprobe, GStreamer and mediainfo read their headers right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include <zebavi40.h>
+
 #include "support/external_tools.h"
 #include "support/media_files.h"
 #include "support/temp_dir.h"
@@ -210,6 +215,170 @@ TEST(Make, ShowsProgressOnlyOnATerminal) {
     const ToolRun piped = RunZebavi({"make", dir.File("out.avi"), dir.File("a.bmp")});
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
+}
+
+} // namespace
+
+// PNG and JPEG frames. ffmpeg reads each file made, and its decode is the
+// pictures' as ImageMagick or ffmpeg decodes the frames given.
+namespace {
+
+const std::string kConvert = "/usr/bin/convert";
+
+// The chunks of stream 0 of an AVI file, through the C interface.
+std::vector<std::vector<std::uint8_t>> VideoChunks(const std::string& path) {
+    std::vector<std::vector<std::uint8_t>> chunks;
+    MainAVIHeader main{};
+    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &main, sizeof main);
+    if (file == nullptr) return chunks;
+    std::int32_t length = 0;
+    std::uint16_t kind = 0;
+    for (std::int32_t n = 0; AVIGETCHUNKINFO(file, 0, n, &length, nullptr, &kind) == 1; ++n) {
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
+        if (AVIGETCHUNK(file, 0, n, data.data(), length) != 1) break;
+        chunks.push_back(std::move(data));
+    }
+    AVICLOSE(file);
+    return chunks;
+}
+
+// PNG frames of the colour types ImageMagick writes, 8 bits a sample: the
+// movie holds their colours (an alpha channel dropped) exactly.
+TEST(MakeFromPictures, PngFramesOfEveryColourType) {
+    if (!HavePeers() || !HaveTool(kConvert))
+        GTEST_SKIP() << "ImageMagick or ffmpeg is not installed";
+    struct Case {
+        const char* name;
+        const char* options; // before the output, whose prefix chooses the PNG kind
+        int colourType;      // the IHDR's, to show the case is what it says
+    };
+    const Case cases[] = {
+        {"RGB", "PNG24:", 2},
+        {"RGBA", "PNG32:", 6},
+        {"palette", "-colors 40 PNG8:", 3},
+        {"grey", "-colorspace Gray -depth 8 PNG:", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args = {"make", dir.File("out.avi"), "--fps", "5"};
+        std::string expected;
+        for (int f = 0; f < 2; ++f) {
+            const std::string png = dir.File("f" + std::to_string(f) + ".png");
+            const std::string options = c.options;
+            const std::size_t split = options.rfind(' ');
+            const std::string before = split == std::string::npos ? "" : options.substr(0, split);
+            const std::string prefix = options.substr(split == std::string::npos ? 0 : split + 1);
+            ASSERT_TRUE(RunShell(kConvert + " -seed " + std::to_string(f + 1) +
+                                 " -size 37x21 plasma:fractal " + before + " " + prefix +
+                                 Quote(png)))
+                << c.name;
+            const Bytes file = ReadFile(png);
+            ASSERT_GT(file.size(), 26u);
+            ASSERT_EQ(file.data[24], 8) << c.name << ": 8 bits a sample";
+            ASSERT_EQ(file.data[25], c.colourType) << c.name;
+            expected += CommandOutput(kConvert + " " + Quote(png) + " -depth 8 rgb:-");
+            args.push_back(png);
+        }
+        const ToolRun run = RunZebavi(args);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_NE(run.out.find("37x21 24-bit"), std::string::npos) << run.out;
+        const Bytes decoded = FfmpegVideoRgb(dir.File("out.avi"));
+        EXPECT_EQ(std::string(decoded.data.begin(), decoded.data.end()), expected) << c.name;
+    }
+}
+
+// JPEG frames become an MJPEG stream whose chunks are the files as they
+// are, which ffmpeg decodes as it decodes the files; --codec raw decodes
+// them (within JPEG rounding of ffmpeg, 4 levels: see tool_sheet_test.cpp);
+// and an MJPEG movie is made again from the JPEG files frames writes.
+TEST(MakeFromPictures, JpegFramesBecomeMjpegAsTheyAre) {
+    if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i testsrc=size=36x20:rate=5 -frames:v 4 -c:v "
+                         "mjpeg -q:v 3 -pix_fmt yuvj444p -y " +
+                         Quote(dir.File("j%d.jpg"))));
+    std::vector<std::string> args = {"make", dir.File("out.avi"), "--fps", "5"};
+    std::vector<std::vector<std::uint8_t>> files;
+    for (int f = 1; f <= 4; ++f) {
+        args.push_back(dir.File("j" + std::to_string(f) + ".jpg"));
+        files.push_back(ReadFile(args.back()).data);
+    }
+    const ToolRun run = RunZebavi(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("MJPEG"), std::string::npos) << run.out;
+    EXPECT_EQ(VideoChunks(dir.File("out.avi")), files);
+    EXPECT_EQ(
+        Probe(dir.File("out.avi"), "stream=codec_name,width,height,nb_frames"),
+        (std::vector<Probed>{
+            {{"codec_name", "mjpeg"}, {"width", "36"}, {"height", "20"}, {"nb_frames", "4"}}}));
+    const Bytes pictures = FfmpegVideoRgb(dir.File("j%d.jpg"), "-framerate 5 -start_number 1");
+    ASSERT_EQ(pictures.size(), 4u * 36 * 20 * 3);
+    EXPECT_EQ(FfmpegVideoRgb(dir.File("out.avi")).data, pictures.data);
+
+    args[1] = dir.File("raw.avi");
+    args.insert(args.end(), {"--codec", "raw"});
+    ASSERT_EQ(RunZebavi(args).status, 0);
+    EXPECT_EQ(Probe(dir.File("raw.avi"), "stream=codec_name")[0].at("codec_name"), "rawvideo");
+    const Bytes raw = FfmpegVideoRgb(dir.File("raw.avi"));
+    ASSERT_EQ(raw.size(), pictures.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        worst = std::max(worst, std::abs(int{raw.data[i]} - int{pictures.data[i]}));
+    EXPECT_LE(worst, 4);
+
+    // ffmpeg's MJPEG movie, its frames as JPEG files, and a movie of those.
+    ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i testsrc=size=48x32:rate=5:duration=1 -c:v "
+                         "mjpeg -y " +
+                         Quote(dir.File("camera.avi"))));
+    ASSERT_EQ(RunZebavi({"frames", dir.File("camera.avi"), dir.File("frames")}).status, 0);
+    std::vector<std::string> again = {"make", dir.File("again.avi")};
+    for (const std::string& name : FilesIn(dir.File("frames")))
+        again.push_back(dir.File("frames/" + name));
+    ASSERT_EQ(again.size(), 7u);
+    ASSERT_EQ(RunZebavi(again).status, 0);
+    EXPECT_EQ(VideoChunks(dir.File("again.avi")), VideoChunks(dir.File("camera.avi")));
+}
+
+TEST(MakeFromPictures, RefusesFramesThatDoNotFit) {
+    if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    ASSERT_TRUE(RunShell("ffmpeg -v error -f lavfi -i testsrc=size=36x20:rate=5 -frames:v 1 -c:v "
+                         "mjpeg -y " +
+                         Quote(dir.File("a.jpg")) +
+                         " && ffmpeg -v error -f lavfi -i testsrc=size=16x16:rate=5 -frames:v 1 "
+                         "-c:v mjpeg -y " +
+                         Quote(dir.File("small.jpg")) +
+                         " && ffmpeg -v error -f lavfi -i testsrc=size=36x20:rate=5 -frames:v 1 "
+                         "-y " +
+                         Quote(dir.File("a.png"))));
+    WriteBmp8(dir.File("a.bmp"), 36, 20, {0, 0xFFFFFF}, std::vector<std::uint8_t>(36 * 20, 1));
+    struct Case {
+        std::vector<std::string> frames;
+        std::vector<std::string> options;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"a.jpg", "a.png"}, {}, 1, "a.png: a PNG file; the frames of an MJPEG movie are JPEG"},
+        {{"a.jpg", "small.jpg"}, {}, 1, "small.jpg: the frame is 16x16, the first frame is 36x20"},
+        {{"a.bmp", "a.jpg"}, {"--codec", "mjpeg"}, 1, "this is a BMP file"},
+        {{"a.bmp", "a.jpg"},
+         {},
+         1,
+         "a.jpg: the frame is 36x20 24-bit, the first frame is 36x20 8-bit"},
+        {{"a.jpg"}, {"--codec", "rle8"}, 1, "--codec rle8 takes frames of 8 bits or fewer"},
+        {{"a.jpg"}, {"--codec", "mpeg4"}, 2, "--codec is raw, rle8 or mjpeg"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"make", dir.File("out.avi")};
+        for (const std::string& f : c.frames)
+            args.push_back(dir.File(f));
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = RunZebavi(args);
+        EXPECT_EQ(run.status, c.status) << c.message << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(RunShell("test -e " + Quote(dir.File("out.avi")))) << c.message;
+    }
 }
 
 } // namespace

@@ -1,21 +1,29 @@
 // The make command; its usage and summary are in kMakeCommand at the end.
 //
-// Every frame must have the first frame's size and depth class (8-bit or
-// 24-bit). The first 8-bit frame's colour table becomes the stream's; a later
+// Frames are BMP, PNG or JPEG files (formats/picture_file.h). Every frame
+// must have the first frame's size and depth class (8-bit or 24-bit: PNG
+// and JPEG pictures are 24-bit). The first 8-bit frame's colour table becomes the stream's; a later
 // frame with another table has its pixels brought onto that palette with the
 // toolkit (nearest colour per table entry, DibMapToPalette). 24-bit frames are
 // written as they are. With --codec rle8, frames of 8 bits or fewer are
 // stored as BI_RLE8: a key frame first and every --key-interval frames
 // (default 30), delta frames against the frame before otherwise; a delta
-// larger than its key frame is stored as the key frame.
+// larger than its key frame is stored as the key frame. JPEG frames make an
+// MJPEG stream (--codec mjpeg, the default when the first frame is a JPEG
+// file): each picture is stored as it is, undecoded, and must be the first
+// one's size; with --codec raw they are decoded instead.
+#include <algorithm>
 #include <cstdio>
 
 #include "commands/command_table.h"
 #include "formats/bmp_file.h"
 #include "formats/packed_dib.h"
+#include "formats/picture_file.h"
+#include "formats/png_jpeg.h"
 #include "movies/movie_writer.h"
 #include "support/arguments.h"
 #include "support/atomic_output.h"
+#include "support/byte_source.h"
 #include "support/file_checks.h"
 #include "support/frame_rate.h"
 #include "support/progress.h"
@@ -37,6 +45,44 @@ void MapOntoPalette(Image* image, HPALETTE palette, const std::string& name) {
     UnpackPixels(dib.Get(), false, image);
 }
 
+PictureKind KindOf(const Bytes& file, const std::string& name) {
+    PictureKind kind{};
+    if (!PictureKindOf(file, &kind)) Fail(name + ": not a BMP file, PNG file or JPEG file");
+    return kind;
+}
+
+// An MJPEG track of the frames, the first given: its size is the first
+// picture's, and its largest chunk the largest file's, known before the
+// headers are written.
+VideoTrack MjpegTrack(const std::vector<std::string>& frames, const Bytes& first) {
+    VideoTrack video;
+    if (!PictureSize(first, &video.width, &video.height))
+        Fail(frames[0] + ": its JPEG header cannot be read");
+    video.bitCount = 24;
+    video.codec = VideoCodec::kMjpeg;
+    std::uint64_t largest = first.size();
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        largest = std::max(largest, FileSource(frames[i]).Size());
+    // A larger file is refused when it is read (ReadPictureBytes).
+    video.largestCoded = static_cast<std::uint32_t>(std::min(largest, kMaxBmpFileSize));
+    return video;
+}
+
+// The next MJPEG frame: a JPEG picture of the track's size.
+void CheckMjpegFrame(const Bytes& picture, const std::string& name, const VideoTrack& video) {
+    const PictureKind kind = KindOf(picture, name);
+    if (kind != PictureKind::kJpeg)
+        Fail(name + ": a " + PictureKindName(kind) +
+             " file; the frames of an MJPEG movie are JPEG files (--codec raw decodes JPEG "
+             "frames with the others)");
+    std::int32_t width = 0, height = 0;
+    if (!PictureSize(picture, &width, &height)) Fail(name + ": its JPEG header cannot be read");
+    if (width != video.width || height != video.height)
+        Fail(name + ": the frame is " + std::to_string(width) + "x" + std::to_string(height) +
+             ", the first frame is " + std::to_string(video.width) + "x" +
+             std::to_string(video.height));
+}
+
 int RunMake(const std::vector<std::string>& args) {
     const Arguments a(args,
                       {{"fps", true},
@@ -49,9 +95,9 @@ int RunMake(const std::vector<std::string>& args) {
     const std::vector<std::string> frames(a.Positional().begin() + 1, a.Positional().end());
     const FrameRate rate = ParseFrameRate(a.Value("fps", "25"));
     const bool interleave = a.Has("interleave");
-    const std::string codec = a.Value("codec", "raw");
-    if (codec != "raw" && codec != "rle8")
-        throw UsageError("--codec is raw or rle8, not '" + codec + "'");
+    std::string codec = a.Value("codec", "");
+    if (!codec.empty() && codec != "raw" && codec != "rle8" && codec != "mjpeg")
+        throw UsageError("--codec is raw, rle8 or mjpeg, not '" + codec + "'");
     const std::uint32_t keyInterval = a.Number("key-interval", 30, 0x7FFFFFFF);
     if (keyInterval == 0) throw UsageError("--key-interval must be at least 1");
     if (frames.size() > 0x7FFFFFFF) Fail("too many frames");
@@ -64,12 +110,23 @@ int RunMake(const std::vector<std::string>& args) {
     WavAudio audio;
     if (withAudio) audio = ReadWavFile(a.Value("audio", ""));
 
-    Image first = ReadBmpFile(frames[0]);
+    Bytes firstFile = ReadPictureBytes(frames[0]);
+    const PictureKind firstKind = KindOf(firstFile, frames[0]);
+    if (codec.empty()) codec = firstKind == PictureKind::kJpeg ? "mjpeg" : "raw";
+    const bool mjpeg = codec == "mjpeg";
+    if (mjpeg && firstKind != PictureKind::kJpeg)
+        Fail(frames[0] + ": --codec mjpeg stores JPEG frames as they are; this is a " +
+             PictureKindName(firstKind) + " file");
+    Image first = mjpeg ? Image{} : DecodePicture(firstFile, frames[0]);
     VideoTrack video;
-    video.width = first.width;
-    video.height = first.height;
-    video.bitCount = first.bitCount;
-    video.colors = first.colors;
+    if (mjpeg) {
+        video = MjpegTrack(frames, firstFile);
+    } else {
+        video.width = first.width;
+        video.height = first.height;
+        video.bitCount = first.bitCount;
+        video.colors = first.colors;
+    }
     video.frameCount = static_cast<std::uint32_t>(frames.size());
     if (codec == "rle8") {
         if (first.bitCount != 8)
@@ -96,8 +153,16 @@ int RunMake(const std::vector<std::string>& args) {
     Progress progress("make", frames.size());
     std::uint32_t remapped = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (mjpeg) {
+            // NOLINTNEXTLINE(bugprone-use-after-move): moved on the first pass only
+            const Bytes picture = i == 0 ? std::move(firstFile) : ReadPictureBytes(frames[i]);
+            CheckMjpegFrame(picture, frames[i], video);
+            writer.WriteCodedFrame(picture);
+            progress.Update(i + 1);
+            continue;
+        }
         // NOLINTNEXTLINE(bugprone-use-after-move): moved on the first pass only
-        Image image = i == 0 ? std::move(first) : ReadBmpFile(frames[i]);
+        Image image = i == 0 ? std::move(first) : ReadPictureFile(frames[i]);
         if (image.width != video.width || image.height != video.height ||
             image.bitCount != video.bitCount)
             Fail(frames[i] + ": the frame is " + Size(image) + ", the first frame is " +
@@ -132,6 +197,7 @@ int RunMake(const std::vector<std::string>& args) {
     if (interleave) std::printf(", interleaved");
     if (video.codec == VideoCodec::kRle8)
         std::printf(", RLE8 with %u key frames", writer.KeyFrames());
+    if (video.codec == VideoCodec::kMjpeg) std::printf(", MJPEG");
     if (remapped != 0) std::printf(", %u frames brought onto the first frame's palette", remapped);
     std::printf("\n");
     return 0;
@@ -141,10 +207,10 @@ int RunMake(const std::vector<std::string>& args) {
 
 constinit const Command kMakeCommand{
     "make",
-    "OUT.avi FRAME.bmp... [--fps R] [--audio IN.wav] [--interleave] [--codec raw|rle8] "
+    "OUT.avi FRAME... [--fps R] [--audio IN.wav] [--interleave] [--codec raw|rle8|mjpeg] "
     "[--key-interval N]",
-    "build an AVI file from BMP frames (stored as they are, or 8-bit ones run-length encoded) "
-    "and an optional PCM WAV file",
+    "build an AVI file from BMP, PNG or JPEG frames (stored as they are, 8-bit ones run-length "
+    "encoded, or JPEG ones as MJPEG) and an optional PCM WAV file",
     RunMake};
 
 } // namespace zebavi::tool

@@ -1,135 +1,50 @@
 // The sheet command; its usage and summary are in kSheetCommand at the end.
 //
-// A contact sheet: N frames spread evenly over a video stream (the first and
-// the last among them), each scaled to W pixels wide keeping the frame's
-// aspect ratio, laid out C to a row on one canvas with a border of kBorder
-// pixels around and between them and each frame's number drawn under it:
-//
-//   +--------+--------+     cell: the scaled frame (W x H), then a label
-//   | frame  | frame  |     strip of kLabel pixels with the number centred
-//   |   0    |   12   |     canvas: C cells across, ceil(N / C) down, with
-//   +--------+--------+     kBorder pixels of the background between
-//
-// Movies of 8-bit frames (palette, grey, run-length) get an 8-bit canvas
-// with the stream's own colour table, the frames scaled onto it by the
-// toolkit's DibStretchRect; the others a 24-bit canvas, scaled by the
-// tool's copy that samples as the toolkit does (formats/scaled_copy.h).
-// The background is the table's colour nearest to black, the numbers its
-// nearest to white. Every frame is decoded in order, as delta frames and
-// palette changes build on those before; the formats are those of frames,
-// but for MJPEG, whose frames the tool does not decode.
+// A contact sheet (commands/contact_sheet.h): N frames spread evenly over a
+// video stream (the first and the last among them), each scaled to W pixels
+// wide keeping the frame's aspect ratio, C to a row, each with its number
+// and time code under it, below a header line with the file's name and
+// size, the frames' size and the stream's duration. A frame's time is
+// (dwStart + frame) x dwScale / dwRate seconds, the duration the stream's
+// frames x dwScale / dwRate. Every frame is decoded in order, as delta
+// frames and palette changes build on those before, but for JPEG frames,
+// which stand alone: only those shown are decoded (a dropped frame shows
+// the last picture before it). The formats are those of frames. The sheet
+// is a BMP file, or PNG or JPEG by its name's extension.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "commands/command_table.h"
+#include "commands/contact_sheet.h"
 #include "formats/avi_formats.h"
-#include "formats/bmp_file.h"
-#include "formats/digit_font.h"
 #include "formats/frame_decoder.h"
-#include "formats/packed_dib.h"
-#include "formats/scaled_copy.h"
+#include "formats/picture_file.h"
 #include "formats/video_format.h"
 #include "movies/avi_reader.h"
 #include "support/arguments.h"
+#include "support/byte_source.h"
 #include "support/file_checks.h"
 #include "support/tool_error.h"
+#include "support/tool_system.h"
 
 namespace zebavi::tool {
 namespace {
 
-constexpr std::int32_t kBorder = 2;
-constexpr std::int32_t kLabel = kDigitHeight + 4; // 2 pixels above and below the digits
-
-// The index of the colour-table entry nearest to (red, green, blue).
-std::uint8_t NearestIndex(const Bytes& colors, int red, int green, int blue) {
-    std::uint8_t best = 0;
-    long bestDistance = -1;
-    for (int i = 0; i < 256; ++i) {
-        const int b = colors[4 * i] - blue, g = colors[4 * i + 1] - green,
-                  r = colors[4 * i + 2] - red;
-        const long distance = long{r} * r + long{g} * g + long{b} * b;
-        if (bestDistance < 0 || distance < bestDistance) {
-            best = static_cast<std::uint8_t>(i);
-            bestDistance = distance;
-        }
+// The stream's clock: a frame's start and the duration in milliseconds;
+// none when the rate or scale is 0.
+struct StreamClock {
+    double start = 0, scale = 0, rate = 0;
+    [[nodiscard]] bool Known() const { return scale > 0 && rate > 0; }
+    [[nodiscard]] std::uint64_t Milliseconds(double frames) const {
+        return static_cast<std::uint64_t>(std::llround(frames * scale * 1000 / rate));
     }
-    return best;
+};
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of(kFolderSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-struct Layout {
-    std::int32_t tileWidth, tileHeight, columns, rows;
-
-    [[nodiscard]] std::int32_t CellX(std::uint32_t k) const {
-        return kBorder + static_cast<std::int32_t>(k % columns) * (tileWidth + kBorder);
-    }
-    [[nodiscard]] std::int32_t CellY(std::uint32_t k) const {
-        return kBorder + static_cast<std::int32_t>(k / static_cast<std::uint32_t>(columns)) *
-                             (tileHeight + kLabel + kBorder);
-    }
-    [[nodiscard]] std::uint64_t CanvasWidth() const {
-        return std::uint64_t{static_cast<std::uint32_t>(columns)} * (tileWidth + kBorder) + kBorder;
-    }
-    [[nodiscard]] std::uint64_t CanvasHeight() const {
-        return std::uint64_t{static_cast<std::uint32_t>(rows)} * (tileHeight + kLabel + kBorder) +
-               kBorder;
-    }
-};
-
-// The canvas, and the frames put onto it one by one.
-class Sheet {
-  public:
-    Sheet(const Layout& layout, const VideoFormat& format) : layout_(layout) {
-        canvas_.width = static_cast<std::int32_t>(layout.CanvasWidth());
-        canvas_.height = static_cast<std::int32_t>(layout.CanvasHeight());
-        canvas_.bitCount = format.WrittenBits();
-        std::uint8_t background[3] = {0, 0, 0};
-        if (canvas_.bitCount == 8) {
-            canvas_.colors = format.colors;
-            background[0] = NearestIndex(canvas_.colors, 0, 0, 0);
-            ink_[0] = NearestIndex(canvas_.colors, 255, 255, 255);
-        }
-        canvas_.rows.assign(std::size_t{canvas_.RowLength()} *
-                                static_cast<std::size_t>(canvas_.height),
-                            background[0]);
-        if (canvas_.bitCount == 8) {
-            palette_.Reset(PaletteFromColors(canvas_.colors));
-            dib_ = std::make_unique<OwnedDib>(PackImage(canvas_));
-        }
-    }
-
-    void Put(std::uint32_t k, const Image& frame) {
-        const std::int32_t x = layout_.CellX(k), y = layout_.CellY(k);
-        if (canvas_.bitCount == 24) {
-            ScaledCopy24(frame, &canvas_, x, y, layout_.tileWidth, layout_.tileHeight);
-            return;
-        }
-        const OwnedDib source(PackImage(frame));
-        DibStretchRect(dib_->Get(), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                       static_cast<std::int16_t>(layout_.tileWidth),
-                       static_cast<std::int16_t>(layout_.tileHeight), source.Get(), 0, 0,
-                       static_cast<std::int16_t>(frame.width),
-                       static_cast<std::int16_t>(frame.height), palette_.Get(), XFER_COPY);
-    }
-
-    // The canvas with the numbers of the frames drawn under them.
-    Image Finish(const std::vector<std::uint32_t>& numbers) {
-        if (canvas_.bitCount == 8) UnpackPixels(dib_->Get(), false, &canvas_);
-        for (std::uint32_t k = 0; k < numbers.size(); ++k) {
-            const std::string text = std::to_string(numbers[k]);
-            const std::int32_t x = layout_.CellX(k) + (layout_.tileWidth - DigitsWidth(text)) / 2;
-            DrawDigits(&canvas_, std::max(x, layout_.CellX(k)),
-                       layout_.CellY(k) + layout_.tileHeight + 2, text, ink_);
-        }
-        return std::move(canvas_);
-    }
-
-  private:
-    Layout layout_;
-    Image canvas_;
-    std::uint8_t ink_[3] = {255, 255, 255};
-    OwnedPalette palette_;
-    std::unique_ptr<OwnedDib> dib_;
-};
 
 int RunSheet(const std::vector<std::string>& args) {
     const Arguments a(args, {{"columns", true}, {"count", true}, {"width", true}, {"stream", true}},
@@ -148,9 +63,6 @@ int RunSheet(const std::vector<std::string>& args) {
         avi.StreamOfType(MakeFourCC("vids"), a.Has("stream"), a.Number("stream", 0, 99));
     const std::string where = path + ": stream " + std::to_string(stream.number);
     const VideoFormat format = DescribeVideoFormat(stream.format, where);
-    if (format.coding == FrameCoding::kJpeg)
-        Fail(where + " is MJPEG, whose frames the tool does not decode ('zebavi frames' writes "
-                     "them as JPEG files)");
 
     const std::vector<ChunkInfo> chunks = avi.Chunks(stream.number);
     const VideoChunkTotals totals = SumVideoChunks(chunks);
@@ -169,10 +81,10 @@ int RunSheet(const std::vector<std::string>& args) {
         1, (std::uint64_t{width} * static_cast<std::uint32_t>(format.height) +
             static_cast<std::uint32_t>(format.width) / 2) /
                static_cast<std::uint32_t>(format.width));
-    Layout layout{static_cast<std::int32_t>(width),
-                  static_cast<std::int32_t>(std::min<std::uint64_t>(tileHeight, 32767)),
-                  static_cast<std::int32_t>(std::min(columns, count)),
-                  static_cast<std::int32_t>((count + columns - 1) / columns)};
+    SheetLayout layout{static_cast<std::int32_t>(width),
+                       static_cast<std::int32_t>(std::min<std::uint64_t>(tileHeight, 32767)),
+                       static_cast<std::int32_t>(std::min(columns, count)),
+                       static_cast<std::int32_t>((count + columns - 1) / columns)};
     const std::uint64_t maxSide = format.WrittenBits() == 8 ? kMaxToolkitWidth : kMaxImageSide;
     if (tileHeight > 32767 || layout.CanvasWidth() > maxSide || layout.CanvasHeight() > 32767 ||
         std::uint64_t{Image::RowLengthFor(
@@ -192,21 +104,52 @@ int RunSheet(const std::vector<std::string>& args) {
              std::to_string(kMaxToolkitWidth));
 
     FrameDecoder decoder(format);
-    Sheet sheet(layout, format);
+    ContactSheet sheet(layout, format);
     Bytes data;
+    // JPEG frames: the last chunk that held a picture, and the one decoded.
+    std::int64_t lastPicture = -1, decoded = -1;
     std::uint32_t frame = 0, shown = 0;
     for (std::size_t n = 0; n < chunks.size() && shown < count; ++n) {
-        avi.ReadChunk(stream.number, static_cast<std::int32_t>(n), chunks[n], &data);
-        if (chunks[n].kind == kKindPaletteChange) {
-            decoder.ApplyPaletteChange(data);
-            continue;
+        const bool paletteChange = chunks[n].kind == kKindPaletteChange;
+        const std::string frameWhere = where + ": frame " + std::to_string(frame);
+        if (paletteChange || !decoder.FramesStandAlone()) {
+            avi.ReadChunk(stream.number, static_cast<std::int32_t>(n), chunks[n], &data);
+            if (paletteChange) {
+                decoder.ApplyPaletteChange(data);
+                continue;
+            }
+            decoder.Decode(data, frameWhere);
+        } else if (chunks[n].length != 0) {
+            lastPicture = static_cast<std::int64_t>(n);
         }
-        decoder.Decode(data, where + ": frame " + std::to_string(frame));
+        if (numbers[shown] == frame && lastPicture != decoded) {
+            const auto at = static_cast<std::size_t>(lastPicture);
+            avi.ReadChunk(stream.number, static_cast<std::int32_t>(at), chunks[at], &data);
+            decoder.Decode(data, frameWhere);
+            decoded = lastPicture;
+        }
         while (shown < count && numbers[shown] == frame)
             sheet.Put(shown++, decoder.Picture());
         ++frame;
     }
-    WriteBmpFile(out, sheet.Finish(numbers));
+
+    const AVIStreamHeader& strh = stream.fields;
+    const StreamClock clock{static_cast<double>(strh.dwStart), static_cast<double>(strh.dwScale),
+                            static_cast<double>(strh.dwRate)};
+    const std::uint64_t duration = clock.Known() ? clock.Milliseconds(total) : 0;
+    const bool hours = duration >= 3600 * 1000;
+    std::vector<FrameLabel> labels;
+    labels.reserve(numbers.size());
+    for (const std::uint32_t number : numbers)
+        labels.push_back({std::to_string(number),
+                          clock.Known() ? TimeCode(clock.Milliseconds(clock.start + number), hours)
+                                        : std::string()});
+    const SheetHeader header{BaseName(path), SizeForPeople(FileSource(path).Size()),
+                             std::to_string(format.width) + "x" + std::to_string(format.height),
+                             clock.Known() ? TimeCode(duration, hours) : std::string()};
+    PictureKind kind = PictureKind::kBmp;
+    (void)PictureKindForName(out, &kind); // BMP for any other name
+    WritePictureFile(out, sheet.Finish(header, labels), kind);
     std::printf("wrote %s: %u of %u frames, %u to a row, %ux%u each, %llux%llu %u-bit\n",
                 out.c_str(), count, total, static_cast<unsigned>(layout.columns), width,
                 static_cast<unsigned>(layout.tileHeight),
@@ -218,9 +161,9 @@ int RunSheet(const std::vector<std::string>& args) {
 } // namespace
 
 constinit const Command kSheetCommand{
-    "sheet", "IN.avi OUT.bmp [--columns C] [--count N] [--width W] [--stream S]",
+    "sheet", "IN.avi OUT.bmp|OUT.png|OUT.jpg [--columns C] [--count N] [--width W] [--stream S]",
     "a contact sheet: N frames (12) spread over the movie, C to a row (4), W pixels wide (160), "
-    "numbered, as one BMP",
+    "with their numbers and times under a line naming the file, as one BMP, PNG or JPEG file",
     RunSheet};
 
 } // namespace zebavi::tool

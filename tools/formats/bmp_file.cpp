@@ -13,8 +13,6 @@ namespace zebavi::tool {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
-// The file headers, a colour table of 256 entries and the pixel rows.
-constexpr std::uint64_t kMaxBmpFileSize = 14 + 124 + 1024 + kMaxImageBytes;
 
 } // namespace
 

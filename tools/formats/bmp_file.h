@@ -57,6 +57,9 @@ struct Image {
 inline constexpr std::int32_t kMaxImageSide = 32767;
 inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 30;
 inline constexpr std::int32_t kMaxToolkitWidth = 8188;
+// The largest BMP file read: the file headers, a colour table of 256
+// entries and the pixel rows.
+inline constexpr std::uint64_t kMaxBmpFileSize = 14 + 124 + 1024 + kMaxImageBytes;
 
 // Reads a BMP file; throws ToolError naming the file when it is not a BMP
 // file of a kind listed above (the message names an unsupported depth or

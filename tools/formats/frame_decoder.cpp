@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/jpeg_tables.h"
+#include "formats/png_jpeg.h"
 #include "formats/rle_video.h"
 #include "support/tool_error.h"
 
@@ -9,7 +11,6 @@ namespace zebavi::tool {
 
 FrameDecoder::FrameDecoder(const VideoFormat& format)
     : format_(format), convert_(RowConverterFor(format.layout)) {
-    if (format.coding == FrameCoding::kJpeg) return;
     picture_.width = format.width;
     picture_.height = format.height;
     picture_.bitCount = format.WrittenBits();
@@ -19,7 +20,11 @@ FrameDecoder::FrameDecoder(const VideoFormat& format)
 }
 
 void FrameDecoder::Decode(const Bytes& chunk, const std::string& where) {
-    if (chunk.empty() || format_.coding == FrameCoding::kJpeg) return;
+    if (chunk.empty()) return;
+    if (format_.coding == FrameCoding::kJpeg) {
+        DecodeJpegOnto(WithHuffmanTables(chunk), &picture_, where);
+        return;
+    }
     const std::uint64_t uncompressed =
         std::uint64_t{format_.RowBytes()} * static_cast<std::uint64_t>(format_.height);
     if (format_.coding == FrameCoding::kRaw || chunk.size() == uncompressed) {

@@ -1,7 +1,8 @@
 // The picture of a video stream, frame after frame: each chunk decoded onto
 // it (uncompressed rows converted to 24 or 8 bits, run-length codes drawn
-// over the previous frame), palette changes applied to its colour table.
-// JPEG frames are not decoded: they are written as they are.
+// over the previous frame, JPEG pictures decoded to 24 bits with their
+// Huffman tables completed, jpeg_tables.h), palette changes applied to its
+// colour table. An empty chunk is a dropped frame: the picture stays.
 //
 //   AVIPALCHANGE  offset  size
 //     bFirstEntry      0     1   first colour-table entry replaced
@@ -27,8 +28,15 @@ class FrameDecoder {
 
     // Decodes one frame chunk onto the picture. An empty chunk is a dropped
     // frame: the picture stays. Throws ToolError naming `where` when an
-    // uncompressed frame is too short or run-length codes run past the data.
+    // uncompressed frame is too short, run-length codes run past the data,
+    // or a JPEG picture has another size or cannot be decoded.
     void Decode(const Bytes& chunk, const std::string& where);
+    // True when each frame's picture comes from its own chunk alone (JPEG),
+    // so that the chunks of frames not shown need not be decoded: a dropped
+    // frame shows the last chunk that held a picture.
+    [[nodiscard]] bool FramesStandAlone() const noexcept {
+        return format_.coding == FrameCoding::kJpeg;
+    }
     // Applies one palette change; entries the chunk does not hold, or past
     // 256, are left as they were.
     void ApplyPaletteChange(const Bytes& change);

@@ -7,6 +7,7 @@
 #include "formats/avi_formats.h"
 #include "formats/bitmap_info.h"
 #include "formats/bmp_file.h"
+#include "formats/png_jpeg.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -123,6 +124,7 @@ std::uint32_t VideoFormat::PackedRowBytes() const noexcept {
 }
 
 std::uint16_t VideoFormat::WrittenBits() const noexcept {
+    if (coding == FrameCoding::kJpeg) return 24;
     return coding == FrameCoding::kRaw ? tool::WrittenBits(layout) : 8;
 }
 
@@ -135,8 +137,18 @@ VideoFormat DescribeVideoFormat(const Bytes& strf, const std::string& where) {
     VideoFormat f;
     f.name = CompressionText(compression) + " " + std::to_string(bits) + "-bit";
     if (compression == MakeFourCC("MJPG") || compression == MakeFourCC("mjpg")) {
+        // The frames' size is the header's, as for the other formats, but
+        // JPEG frames written as they are need none: a size out of range is
+        // left 0 here, for CheckFrameFitsChunks to refuse where a picture is
+        // made. Some writers give MJPEG a negative biHeight, as for rows
+        // top-down, which JPEG pictures always are.
         f.coding = FrameCoding::kJpeg;
         f.name = "MJPEG";
+        if (header.biWidth > 0 && header.biWidth <= kMaxImageSide && header.biHeight != 0 &&
+            header.biHeight <= kMaxImageSide && header.biHeight >= -kMaxImageSide) {
+            f.width = header.biWidth;
+            f.height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+        }
         return f;
     }
     std::string detail;
@@ -173,8 +185,23 @@ VideoFormat DescribeVideoFormat(const Bytes& strf, const std::string& where) {
 
 void CheckFrameFitsChunks(const VideoFormat& format, std::uint64_t largestChunk,
                           std::uint64_t allChunkBytes, const std::string& where) {
-    if (format.coding == FrameCoding::kJpeg) return;
     const std::string size = std::to_string(format.width) + "x" + std::to_string(format.height);
+    if (format.coding == FrameCoding::kJpeg) {
+        // Decoded: as large as the pictures the tool decodes from PNG and JPEG files.
+        if (format.width == 0)
+            Fail(where + " is MJPEG with an impossible frame size (sides up to " +
+                 std::to_string(kMaxImageSide) + " are read)");
+        const std::uint64_t pixels =
+            static_cast<std::uint64_t>(format.width) * static_cast<std::uint64_t>(format.height);
+        if (pixels > kMaxDecodedPixels)
+            Fail(where + ": its " + size + " MJPEG frames have more than the " +
+                 std::to_string(kMaxDecodedPixels) + " pixels the tool decodes");
+        // As DecodePngOrJpeg bounds one picture: a byte codes 512 pixels at most.
+        if (pixels > 512 * largestChunk + 65536)
+            Fail(where + ": its largest chunk (" + std::to_string(largestChunk) +
+                 " bytes) cannot code a JPEG picture of " + size + " pixels");
+        return;
+    }
     const auto rows = static_cast<std::uint64_t>(format.height);
     const std::uint64_t written =
         std::uint64_t{Image::RowLengthFor(format.width, format.WrittenBits())} * rows;

@@ -19,7 +19,8 @@
 // A run-length chunk of exactly the uncompressed frame's size (rows padded
 // to 4 bytes) holds the frame uncompressed: writers store a frame so when
 // its codes would not be smaller, and ffmpeg reads it so.
-//   "MJPG" "mjpg"        any                                 a JPEG file per frame
+//   "MJPG" "mjpg"        any         top-down                a JPEG picture per frame,
+//                                                            24-bit when decoded
 //
 // The bit masks of BI_BITFIELDS are the three 32-bit values at offset 40 of
 // strf. BI_RGB and BI_BITFIELDS rows are padded to 4 bytes; the FourCC
@@ -50,7 +51,7 @@ struct VideoFormat {
     // Stored bytes per row (of the layout), padded to 4 bytes, and packed.
     [[nodiscard]] std::uint32_t RowBytes() const noexcept;
     [[nodiscard]] std::uint32_t PackedRowBytes() const noexcept;
-    // 8 or 24: the depth of the BMP files a frame becomes.
+    // 8 or 24: the depth of the picture a frame becomes.
     [[nodiscard]] std::uint16_t WrittenBits() const noexcept;
 };
 
@@ -62,7 +63,11 @@ struct VideoFormat {
 // could not hold a frame of the format: an uncompressed frame larger than
 // the largest chunk, or a run-length frame of more pixels than 128 per byte
 // of all the stream's chunks (a run pair gives at most 255 pixels) plus 64 Ki;
-// and when a frame's BMP would pass the tool's image limits (bmp_file.h).
+// and when a frame's BMP would pass the tool's image limits (bmp_file.h), or
+// an MJPEG frame has no size, more pixels than the tool decodes
+// (png_jpeg.h), or more than 512 per byte of the largest chunk (a JPEG
+// picture codes each 8 x 8 block in one bit at least) plus 64 Ki. JPEG
+// frames written as they are need no such call.
 void CheckFrameFitsChunks(const VideoFormat& format, std::uint64_t largestChunk,
                           std::uint64_t allChunkBytes, const std::string& where);
 

@@ -52,6 +52,8 @@ Bytes VideoFormat(const VideoTrack& video) {
     if (video.codec == VideoCodec::kRle8) {
         header.biCompression = 1; // BI_RLE8
         header.biSizeImage = video.MaxChunkBytes();
+    } else if (video.codec == VideoCodec::kMjpeg) {
+        header.biCompression = MakeFourCC("MJPG");
     }
     AppendBitmapInfoHeader(f, header);
     if (video.bitCount == 8) f.insert(f.end(), video.colors.begin(), video.colors.begin() + 1024);
@@ -89,6 +91,7 @@ std::uint32_t VideoTrack::FrameBytes() const noexcept {
 
 std::uint32_t VideoTrack::MaxChunkBytes() const noexcept {
     if (codec == VideoCodec::kRaw) return FrameBytes();
+    if (codec == VideoCodec::kMjpeg) return largestCoded;
     return Clamp32(std::max<std::uint64_t>(FrameBytes(), Rle8WorstCase(width, height)));
 }
 
@@ -107,6 +110,9 @@ MovieWriter::MovieWriter(const AtomicOutput& output, const FrameRate& rate, cons
     if (video.frameCount == 0) Fail("no frames to write");
     if (video.codec == VideoCodec::kRle8 && (video.bitCount != 8 || video.keyInterval == 0))
         Fail(path_ + ": RLE8 takes 8-bit frames and a key-frame interval of at least 1");
+    if (video.codec == VideoCodec::kMjpeg &&
+        (video.bitCount != 24 || video.largestCoded == 0 || video.largestCoded > 0x7FFFFFFFu))
+        Fail(path_ + ": MJPEG takes 24-bit frames of 1 byte to 2 GiB");
     const std::uint32_t frameBytes = video.MaxChunkBytes();
     std::uint32_t maxAudio = 0;
     if (audio_ != nullptr) {
@@ -147,10 +153,12 @@ MovieWriter::MovieWriter(const AtomicOutput& output, const FrameRate& rate, cons
         file_ = nullptr;
         Fail(path_ + ": cannot create the AVI file");
     }
-    const Bytes videoHeader = StreamHeader(
-        MakeFourCC("vids"),
-        video.codec == VideoCodec::kRle8 ? MakeFourCC("mrle") : MakeFourCC("DIB "), rate.scale,
-        rate.rate, video.frameCount, frameBytes, 0, video.width, video.height);
+    const FOURCC handler = video.codec == VideoCodec::kRle8    ? MakeFourCC("mrle")
+                           : video.codec == VideoCodec::kMjpeg ? MakeFourCC("MJPG")
+                                                               : MakeFourCC("DIB ");
+    const Bytes videoHeader =
+        StreamHeader(MakeFourCC("vids"), handler, rate.scale, rate.rate, video.frameCount,
+                     frameBytes, 0, video.width, video.height);
     const Bytes videoFormat = VideoFormat(video);
     if (AVICREATESTREAM(file_, videoHeader.data(), static_cast<std::int32_t>(videoHeader.size())) !=
             1 ||
@@ -177,7 +185,7 @@ MovieWriter::~MovieWriter() {
 }
 
 void MovieWriter::WriteFrame(const std::uint8_t* pixels) {
-    if (framesWritten_ >= video_.frameCount) Fail(path_ + ": more frames than announced");
+    if (video_.codec == VideoCodec::kMjpeg) Fail(path_ + ": MJPEG frames are JPEG pictures");
     const std::uint8_t* data = pixels;
     auto frameBytes = static_cast<std::int32_t>(video_.FrameBytes());
     std::uint16_t kind = kKindDib;
@@ -194,6 +202,22 @@ void MovieWriter::WriteFrame(const std::uint8_t* pixels) {
     } else {
         ++keyFrames_;
     }
+    WriteChunk(kind, data, frameBytes);
+}
+
+void MovieWriter::WriteCodedFrame(const Bytes& picture) {
+    if (video_.codec != VideoCodec::kMjpeg) Fail(path_ + ": only MJPEG frames are coded pictures");
+    if (picture.empty() || picture.size() > video_.largestCoded)
+        Fail(path_ + ": frame " + std::to_string(framesWritten_) + " is a picture of " +
+             std::to_string(picture.size()) + " bytes, not of 1 to the " +
+             std::to_string(video_.largestCoded) + " announced");
+    ++keyFrames_;
+    WriteChunk(kKindCompressed, picture.data(), static_cast<std::int32_t>(picture.size()));
+}
+
+void MovieWriter::WriteChunk(std::uint16_t kind, const std::uint8_t* data,
+                             std::int32_t frameBytes) {
+    if (framesWritten_ >= video_.frameCount) Fail(path_ + ": more frames than announced");
     std::int32_t result;
     if (audio_ == nullptr) {
         result = AVIWRITETOSTREAM(file_, 1, kind, data, frameBytes);

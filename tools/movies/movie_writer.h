@@ -1,6 +1,7 @@
 // Writes an AVI file of uncompressed or RLE8 frames (8-bit with one colour
-// table, or 24-bit) and optional PCM audio through the library's writing functions:
-// stream 1 is the video ("00db" chunks), stream 2 the audio ("01wb").
+// table, or 24-bit), or of JPEG pictures (MJPEG), and optional PCM audio
+// through the library's writing functions: stream 1 is the video ("00db"
+// chunks, "00dc" for RLE8 and MJPEG), stream 2 the audio ("01wb").
 //
 // Each frame is written with the audio that plays during it (the samples from
 // frame i's start time up to frame i+1's; the last frame takes what is left),
@@ -23,8 +24,11 @@ namespace zebavi::tool {
 
 // How frames are stored: as they are ("00db"), or 8-bit frames as BI_RLE8
 // ("00dc"), a key frame first and every keyInterval frames, delta frames
-// against the frame before otherwise (formats/rle_video.h).
-enum class VideoCodec { kRaw, kRle8 };
+// against the frame before otherwise (formats/rle_video.h); or JPEG
+// pictures as they are given ("00dc", the handler and biCompression "MJPG",
+// biBitCount 24 and biSizeImage the decoded frame's bytes, as ffmpeg writes
+// them).
+enum class VideoCodec { kRaw, kRle8, kMjpeg };
 
 struct VideoTrack {
     std::int32_t width = 0;
@@ -34,10 +38,12 @@ struct VideoTrack {
     std::uint32_t frameCount = 0;
     VideoCodec codec = VideoCodec::kRaw;
     std::uint32_t keyInterval = 30; // kRle8: at least 1
+    std::uint32_t largestCoded = 0; // kMjpeg: the largest picture's bytes
 
     // Bytes of one uncompressed frame (rows padded to 4 bytes).
     [[nodiscard]] std::uint32_t FrameBytes() const noexcept;
-    // The largest chunk a frame can take: FrameBytes, or RLE8's worst case.
+    // The largest chunk a frame can take: FrameBytes, RLE8's worst case, or
+    // largestCoded.
     [[nodiscard]] std::uint32_t MaxChunkBytes() const noexcept;
 };
 
@@ -53,6 +59,9 @@ class MovieWriter {
 
     // Writes the next frame (FrameBytes() bytes, rows bottom-up) and its audio.
     void WriteFrame(const std::uint8_t* pixels);
+    // Writes the next frame of an MJPEG track, a JPEG picture of at most
+    // largestCoded bytes, and its audio.
+    void WriteCodedFrame(const Bytes& picture);
     // Key frames written so far (every frame when stored as it is).
     [[nodiscard]] std::uint32_t KeyFrames() const noexcept { return keyFrames_; }
     // Closes the file; throws ToolError when AVICLOSE could not finish it.
@@ -61,6 +70,8 @@ class MovieWriter {
   private:
     // Byte offset in the audio of the end of frame i's audio.
     [[nodiscard]] std::uint64_t AudioEnd(std::uint32_t frame) const;
+    // Writes one video chunk and the frame's audio.
+    void WriteChunk(std::uint16_t kind, const std::uint8_t* data, std::int32_t size);
 
     std::string path_;
     FrameRate rate_;
