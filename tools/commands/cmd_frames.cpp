@@ -21,6 +21,7 @@
 #include "support/atomic_output.h"
 #include "support/output_folder.h"
 #include "support/progress.h"
+#include "support/report.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -32,13 +33,13 @@ std::string FrameName(const std::string& dir, std::uint32_t frame, bool jpeg) {
     return dir + name;
 }
 
-int RunFrames(const std::vector<std::string>& args) {
-    const Arguments a(args, {{"stream", true}, {"first", true}, {"count", true}}, 2, 2);
+int RunFrames(const Arguments& a) {
     const std::string& path = a.Positional()[0];
     const std::string& dir = a.Positional()[1];
     const std::uint32_t first = a.Number("first", 0, 0x7FFFFFFF);
     const std::uint32_t count = a.Number("count", 0x7FFFFFFF, 0x7FFFFFFF);
     if (count == 0) throw UsageError("--count must be at least 1");
+    if (dir == "-") throw UsageError("frames writes files into a folder, not to standard output");
 
     const AviReader avi(path);
     const StreamDescription& stream =
@@ -77,7 +78,7 @@ int RunFrames(const std::vector<std::string>& args) {
         if (wanted) {
             const std::string name = FrameName(dir, frame, jpeg);
             if (jpeg) {
-                AtomicOutput output(name);
+                AtomicOutput output(name, OutputNeeds::kStream);
                 output.Write(data.data(), data.size());
                 output.Commit();
             } else {
@@ -88,16 +89,27 @@ int RunFrames(const std::vector<std::string>& args) {
         ++frame;
     }
     progress.Done();
-    std::printf("wrote %u frames (%u to %u) to %s\n", last - first, first, last - 1, dir.c_str());
+    Report("wrote %u frames (%u to %u) to %s\n", last - first, first, last - 1, dir.c_str());
     return 0;
 }
 
 } // namespace
 
+constexpr OptionSpec kFramesOptions[] = {
+    {"stream", 0, "N", "the first video stream", "the video stream to read, numbered from 0"},
+    {"first", 0, "A", "0", "the first frame written, numbered from 0"},
+    {"count", 0, "B", "every frame from A on", "how many frames to write"},
+};
+
 constinit const Command kFramesCommand{
-    "frames", "FILE DIR [--stream N] [--first A] [--count B]",
+    "frames",
+    "FILE DIR [--stream N] [--first A] [--count B]",
     "write the frames of a video stream as BMP files (8, 16, 24, 32-bit, grey, RLE8/RLE4) or "
     "JPEG files (MJPEG)",
+    kFramesOptions,
+    2,
+    2,
+    kQuietOption | kNoOverwriteOption,
     RunFrames};
 
 } // namespace zebavi::tool

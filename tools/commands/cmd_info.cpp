@@ -10,16 +10,25 @@
 namespace zebavi::tool {
 namespace {
 
-int RunInfo(const std::vector<std::string>& args) {
-    const Arguments a(args, {{"json", false}}, 1, 1);
+int RunInfo(const Arguments& a) {
     PrintInfo(a.Positional()[0], a.Has("json"), stdout);
     return 0;
 }
 
+constexpr OptionSpec kInfoOptions[] = {
+    {"json", 0, nullptr, "text", "print the report as JSON"},
+};
+
 } // namespace
 
 constinit const Command kInfoCommand{
-    "info", "FILE [--json]", "show the headers, formats, chunks and display chunks of an AVI file",
+    "info",
+    "FILE [--json]",
+    "show the headers, formats, chunks and display chunks of an AVI file",
+    kInfoOptions,
+    1,
+    1,
+    kNoCommonOptions,
     RunInfo};
 
 } // namespace zebavi::tool

@@ -19,6 +19,7 @@
 #include "support/file_checks.h"
 #include "support/frame_rate.h"
 #include "support/progress.h"
+#include "support/report.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -37,14 +38,7 @@ void MapOntoPalette(Image* image, HPALETTE palette, const std::string& name) {
     UnpackPixels(dib.Get(), false, image);
 }
 
-int RunMake(const std::vector<std::string>& args) {
-    const Arguments a(args,
-                      {{"fps", true},
-                       {"audio", true},
-                       {"interleave", false},
-                       {"codec", true},
-                       {"key-interval", true}},
-                      2, static_cast<std::size_t>(-1));
+int RunMake(const Arguments& a) {
     const std::string& out = a.Positional()[0];
     const std::vector<std::string> frames(a.Positional().begin() + 1, a.Positional().end());
     const FrameRate rate = ParseFrameRate(a.Value("fps", "25"));
@@ -91,7 +85,7 @@ int RunMake(const std::vector<std::string>& args) {
         return i;
     }();
 
-    AtomicOutput output(out);
+    AtomicOutput output(out, OutputNeeds::kNamedFile);
     MovieWriter writer(output, rate, video, withAudio ? &audio : nullptr, interleave);
     Progress progress("make", frames.size());
     std::uint32_t remapped = 0;
@@ -124,20 +118,29 @@ int RunMake(const std::vector<std::string>& args) {
     writer.Finish();
     output.Commit();
 
-    std::printf("wrote %s: %zu frames, %dx%d %u-bit, %u/%u frames/s", out.c_str(), frames.size(),
-                video.width, video.height, video.bitCount, rate.rate, rate.scale);
+    Report("wrote %s: %zu frames, %dx%d %u-bit, %u/%u frames/s", out.c_str(), frames.size(),
+           video.width, video.height, video.bitCount, rate.rate, rate.scale);
     if (withAudio)
-        std::printf(", audio %u Hz %u-bit %u channels", audio.fields.nSamplesPerSec,
-                    audio.fields.wBitsPerSample, audio.fields.nChannels);
-    if (interleave) std::printf(", interleaved");
-    if (video.codec == VideoCodec::kRle8)
-        std::printf(", RLE8 with %u key frames", writer.KeyFrames());
-    if (remapped != 0) std::printf(", %u frames brought onto the first frame's palette", remapped);
-    std::printf("\n");
+        Report(", audio %u Hz %u-bit %u channels", audio.fields.nSamplesPerSec,
+               audio.fields.wBitsPerSample, audio.fields.nChannels);
+    if (interleave) Report(", interleaved");
+    if (video.codec == VideoCodec::kRle8) Report(", RLE8 with %u key frames", writer.KeyFrames());
+    if (remapped != 0) Report(", %u frames brought onto the first frame's palette", remapped);
+    Report("\n");
     return 0;
 }
 
 } // namespace
+
+constexpr OptionSpec kMakeOptions[] = {
+    {"fps", 0, "R", "25", "the frame rate: a number (29.97) or a ratio (30000/1001)"},
+    {"audio", 0, "IN.wav", "no sound", "a PCM WAV file whose sound goes with the frames"},
+    {"interleave", 0, nullptr, "a frame and its sound in chunks of their own",
+     "write each frame and its sound as one record"},
+    {"codec", 0, "raw|rle8", "raw",
+     "store frames as they are, or 8-bit frames run-length encoded (BI_RLE8)"},
+    {"key-interval", 0, "N", "30", "with --codec rle8: a key frame every N frames"},
+};
 
 constinit const Command kMakeCommand{
     "make",
@@ -145,6 +148,10 @@ constinit const Command kMakeCommand{
     "[--key-interval N]",
     "build an AVI file from BMP frames (stored as they are, or 8-bit ones run-length encoded) "
     "and an optional PCM WAV file",
+    kMakeOptions,
+    2,
+    static_cast<std::size_t>(-1),
+    kQuietOption | kNoOverwriteOption,
     RunMake};
 
 } // namespace zebavi::tool

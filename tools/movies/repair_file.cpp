@@ -95,7 +95,7 @@ RepairPlan RepairFile(const std::string& input, const std::string& output) {
                  ": could not repair it: it does not open, and nothing in it can be mended");
         return plan;
     }
-    AtomicOutput out(output);
+    AtomicOutput out(output, OutputNeeds::kNamedFile);
     Write(*in, plan, out);
     in.reset(); // closed before the output takes its name: Windows replaces no open file
     if (std::fflush(out.Stream()) != 0) Fail(output + ": write error: " + std::strerror(errno));
