@@ -48,7 +48,8 @@ int RunMake(const Arguments& a) {
         throw UsageError("--codec is raw or rle8, not '" + codec + "'");
     const std::uint32_t keyInterval = a.Number("key-interval", 30, 0x7FFFFFFF);
     if (keyInterval == 0) throw UsageError("--key-interval must be at least 1");
-    if (frames.size() > 0x7FFFFFFF) Fail("too many frames");
+    if (frames.size() > 0x7FFFFFFF)
+        Fail(std::to_string(frames.size()) + " frames: an AVI file counts at most 2147483647");
 
     const bool withAudio = a.Has("audio");
     std::vector<std::string> inputs = frames;
