@@ -216,7 +216,7 @@ int RunDemo(const Arguments& a) {
         writer.Finish();
     }
     output.Commit();
-    if (!Settings().quiet) PrintInfo(out, false, stdout);
+    if (!Settings().quiet) (void)PrintInfo({out}, false, stdout);
     return 0;
 }
 
