@@ -257,3 +257,68 @@ TEST_F(ToolInfoUnfinished, KeyFramesWhereTheIndexHasFlags) {
 
 } // namespace
 } // namespace zebavi::test
+
+namespace zebavi::test {
+namespace {
+
+// Chunks of a stream as the library indexes them.
+std::int32_t LibraryChunks(const std::string& path, std::uint16_t stream) {
+    MainAVIHeader header{};
+    AVIFILEREC* file = AVIOPEN(path.c_str(), MMIO_READ, &header, sizeof header);
+    if (file == nullptr) return -1;
+    std::int32_t n = 0, length = 0;
+    while (AVIGETCHUNKINFO(file, stream, n, &length, nullptr, nullptr) == AVI_READ_OK)
+        ++n;
+    AVICLOSE(file);
+    return n;
+}
+
+// A writer stopped in the first form and in a later one: the file opens as
+// it is; repair adds what the writer did not write (idx1; the last form's
+// standard indexes) and lowers the counts it planned (avih dwTotalFrames to
+// the first form's frames, each dwLength to the whole file's), so that
+// ffprobe's duration is that of the frames kept, and info finds it finished.
+TEST_F(ToolInfoUnfinished, RepairMendsAStoppedWriterAndItsCounts) {
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "stopped in a later form" : "stopped in the first form");
+        // 400 writes: 200 frames, of which what left the 256 KiB buffer is on disk.
+        avi::SetFormLimitsForTests(later ? 64 * 1024 : 4 * 1024 * 1024, 48 * 1024);
+        const std::string path = Write("stopped.avi", 300, 400, false);
+        const std::int32_t frames = LibraryChunks(path, 0), sounds = LibraryChunks(path, 1);
+        ASSERT_GT(frames, 0);
+        const std::string fixed = dir_.File("fixed.avi");
+        const ToolRun repair = RunZebavi({"repair", path, "-o", fixed});
+        ASSERT_EQ(repair.status, 0) << repair.err;
+        EXPECT_NE(
+            repair.out.find("stream 0: length (strh dwLength) 300 -> " + std::to_string(frames)),
+            std::string::npos)
+            << repair.out;
+        EXPECT_EQ(LibraryChunks(fixed, 0), frames);
+        EXPECT_EQ(LibraryChunks(fixed, 1), sounds);
+        const ToolRun json = RunZebavi({"info", "--json", fixed});
+        EXPECT_EQ(
+            FromJson(json.out,
+                     "(r['unfinished'], r['streams'][0]['length'], r['streams'][1]['length'])",
+                     dir_),
+            "(None, " + std::to_string(frames) + ", " + std::to_string(sounds * 320) + ")\n");
+        const std::string total = FromJson(json.out, "r['main_header']['total_frames']", dir_);
+        if (!later) {
+            EXPECT_EQ(total, std::to_string(frames) + "\n");
+        } else {
+            EXPECT_LT(std::stoi(total), frames) << "the first form's frames only";
+            EXPECT_GT(std::stoi(FromJson(json.out, "len(r['forms'])", dir_)), 1);
+        }
+        const ToolRun again = RunZebavi({"repair", fixed});
+        EXPECT_NE(again.out.find("nothing to repair"), std::string::npos) << again.out;
+        if (HaveTool("ffprobe")) {
+            const std::vector<Probed> probed =
+                Probe(fixed, "stream=duration,nb_read_frames", "-select_streams v:0 -count_frames");
+            ASSERT_EQ(probed.size(), 1u);
+            EXPECT_EQ(probed[0].at("nb_read_frames"), std::to_string(frames));
+            EXPECT_NEAR(Number(probed[0].at("duration")), frames / 25.0, 1e-6);
+        }
+    }
+}
+
+} // namespace
+} // namespace zebavi::test

@@ -293,7 +293,7 @@ J Gather(const std::string& path) {
     report.Add("bit_rate", BitRate(avi.FileSize(), longest));
     report.Add("display_chunks", DisplayChunkFields(avi));
     const FileSource bytes(avi.OpenedPath());
-    const std::string unfinished = UnfinishedReason(bytes, layout, avi.MainHeader().dwFlags);
+    const std::string unfinished = UnfinishedReason(bytes, layout);
     report.Add("unfinished", unfinished.empty() ? J::Null() : J::String(unfinished));
     return report;
 }

@@ -86,8 +86,8 @@ void ReadStreamLists(const ByteSource& file, const Range& hdrl, AviForms* result
     }
 }
 
-// Whether the movie list of the form holds a chunk "ix##": its chunk headers
-// walked, records passed over whole.
+} // namespace
+
 bool MovieListHoldsStandardIndex(const ByteSource& file, const RiffForm& form) {
     Range movi;
     if (!Find(file, form.offset + 12, form.offset + form.size, riff::kList, MakeFourCC("movi"),
@@ -101,8 +101,6 @@ bool MovieListHoldsStandardIndex(const ByteSource& file, const RiffForm& form) {
     }
     return false;
 }
-
-} // namespace
 
 AviForms ReadAviForms(const std::string& path) {
     const FileSource file(path);
@@ -135,6 +133,11 @@ AviForms ReadAviForms(const ByteSource& file) {
     std::uint8_t frames[4];
     if (!Find(file, first.offset + 12, firstEnd, kList, MakeFourCC("hdrl"), &hdrl)) return result;
     ReadStreamLists(file, hdrl, &result);
+    Range avih;
+    std::uint8_t flags[4];
+    if (Find(file, hdrl.first, hdrl.second, MakeFourCC("avih"), 0, &avih) &&
+        avih.second - avih.first >= 16 && file.ReadWithin(avih.first + 12, flags, 4))
+        result.mainFlags = GetLE32(flags);
     if (Find(file, hdrl.first, hdrl.second, kList, MakeFourCC("odml"), &odml) &&
         Find(file, odml.first, odml.second, MakeFourCC("dmlh"), 0, &dmlh) &&
         dmlh.second - dmlh.first >= 4 && file.ReadWithin(dmlh.first, frames, 4)) {
@@ -147,23 +150,28 @@ AviForms ReadAviForms(const ByteSource& file) {
     return result;
 }
 
-std::string UnfinishedReason(const ByteSource& file, const AviForms& forms,
-                             std::uint32_t mainFlags) {
+std::string UnfinishedReason(const ByteSource& file, const AviForms& forms) {
     if (forms.forms.empty()) return "";
     for (const RiffForm& form : forms.forms)
         if (form.cut)
             return "its " + std::string(form.offset == 0 ? "first" : "RIFF") + " form at " +
                    std::to_string(form.offset) + " runs past the end of the file";
     if (forms.forms.size() > 1) {
+        const RiffForm& first = forms.forms.front();
         const RiffForm& last = forms.forms.back();
+        bool named = false;
         for (const StreamList& stream : forms.streams)
-            for (const std::uint64_t offset : stream.standardIndexes)
+            for (const std::uint64_t offset : stream.standardIndexes) {
                 if (offset >= last.offset && offset - last.offset < last.size) return "";
+                named = true;
+            }
+        // Walks, only for a file whose last form has no index the header names.
         if (MovieListHoldsStandardIndex(file, last)) return "";
+        if (!named && !MovieListHoldsStandardIndex(file, first)) return "";
         return "its last form, at " + std::to_string(last.offset) +
-               ", holds no standard index (ix##)";
+               ", holds no standard index (ix##), where the first does";
     }
-    if ((mainFlags & AVIF_HASINDEX) != 0 && !forms.hasIdx1)
+    if ((forms.mainFlags & AVIF_HASINDEX) != 0 && !forms.hasIdx1)
         return "its main header says it has an index, and no idx1 follows its movie list";
     return "";
 }

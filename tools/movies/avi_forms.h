@@ -55,6 +55,7 @@ struct AviForms {
     std::vector<StreamList> streams; // the stream lists of the header list, in order
     bool hasIdx1 = false;            // after the first form's movie list
     std::uint64_t fileSize = 0;
+    std::uint32_t mainFlags = 0; // avih's dwFlags, when there is an avih
 };
 
 // Throws ToolError naming the file when it cannot be read.
@@ -64,14 +65,18 @@ struct AviForms {
 // Why a writer did not finish the file, or "" when it did. A writer that
 // stops leaves, whatever the moment, a file that opens:
 //   - with later forms, the last of them holds no standard index (no "ix##"
-//     chunk in its movie list, none that the super indexes name there): the
-//     writer stopped inside it. A finished file has one at the end of every
-//     movie list, whether its idx1 is there or was turned into JUNK;
+//     chunk in its movie list, none that the super indexes name there) where
+//     the first holds one: a writer of standard indexes stopped inside it.
+//     A finished file has one at the end of every movie list, whether its
+//     idx1 is there or was turned into JUNK; a writer that writes none
+//     leaves none anywhere;
 //   - with one form, its main header says AVIF_HASINDEX (every writer of
 //     this library sets it) and no idx1 follows the movie list;
 //   - a form whose size runs past the end of the file: cut short.
-// `mainFlags` is avih's dwFlags.
-[[nodiscard]] std::string UnfinishedReason(const ByteSource& file, const AviForms& forms,
-                                           std::uint32_t mainFlags);
+[[nodiscard]] std::string UnfinishedReason(const ByteSource& file, const AviForms& forms);
+
+// Whether the movie list of the form holds a standard index ("ix##"): its
+// chunk headers walked, records passed over whole.
+[[nodiscard]] bool MovieListHoldsStandardIndex(const ByteSource& file, const RiffForm& form);
 
 } // namespace zebavi::tool
