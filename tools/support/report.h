@@ -5,7 +5,10 @@
 
 namespace zebavi::tool {
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+// MinGW's C++ runtime prints through its own printf, which takes %zu and %llu.
+#define ZEBAVI_PRINTF_LIKE __attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
 #define ZEBAVI_PRINTF_LIKE __attribute__((format(printf, 1, 2)))
 #else
 #define ZEBAVI_PRINTF_LIKE
