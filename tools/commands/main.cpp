@@ -35,8 +35,8 @@ constexpr const char* kExitStatus =
 
 void PrintOverview(std::FILE* out) {
     std::fputs("usage: zebavi COMMAND [options] ARGS\n"
-               "       zebavi help COMMAND\n"
-               "       zebavi --version\n"
+               "  or:  zebavi help COMMAND\n"
+               "  or:  zebavi --version\n"
                "Inspect, extract, make and mend AVI files.\n\ncommands:\n",
                out);
     for (const Command* command : zebavi::tool::Commands())
