@@ -107,5 +107,22 @@ TEST_F(CommandFaults, MakeGoesOnPastTheFirstForm) {
     EXPECT_GT(std::filesystem::file_size(dir_.File("out.avi")), 3u * 64 * 1024);
 }
 
+// 12,000 frames, the count that once stopped at frame 9,319 (at 2 GiB):
+// small ones here, every one written and read back.
+TEST_F(CommandFaults, MakeOfTwelveThousandFrames) {
+    WriteBmp8(dir_.File("small.bmp"), 4, 2, {0xFFFFFF, 0}, std::vector<std::uint8_t>(8, 1));
+    std::vector<std::string> args = {dir_.File("many.avi")};
+    args.insert(args.end(), 12000, dir_.File("small.bmp"));
+    ASSERT_EQ(RunInProcess(tool::kMakeCommand, args), "");
+    MainAVIHeader header{};
+    AVIFILEREC* file = AVIOPEN(dir_.File("many.avi").c_str(), MMIO_READ, &header, sizeof header);
+    ASSERT_NE(file, nullptr);
+    std::int32_t length = 0;
+    EXPECT_EQ(AVIGETCHUNKINFO(file, 0, 11999, &length, nullptr, nullptr), AVI_READ_OK);
+    EXPECT_NE(AVIGETCHUNKINFO(file, 0, 12000, &length, nullptr, nullptr), AVI_READ_OK);
+    AVICLOSE(file);
+    EXPECT_EQ(header.dwTotalFrames, 12000u);
+}
+
 } // namespace
 } // namespace zebavi::test
