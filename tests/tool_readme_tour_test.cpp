@@ -48,8 +48,8 @@ TEST(ReadmeTour, RunsAsWrittenTopToBottom) {
     EXPECT_EQ(commands.front().rfind("zebavi demo", 0), 0u) << "the tour makes its own files";
     TempDir dir;
     for (const std::string& command : commands) {
-        const std::string shell = "cd " + Quote(dir.path()) + " && PATH=" +
-                                  Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools") +
+        const std::string shell = "cd " + Quote(dir.path()) +
+                                  " && PATH=" + Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools") +
                                   ":\"$PATH\" bash -o pipefail -c " + Quote(command) +
                                   " >/dev/null 2>" + Quote(dir.File(".err"));
         const int status = std::system(shell.c_str());
