@@ -68,9 +68,38 @@ installed-files)
   fresh
   sed -e '/^#/d' -e "s|@LIBDIR@|$ZEBAVI_LIBDIR|" -e "s|@VERSION@|$ZEBAVI_VERSION|" \
     -e "s|@CONFIG@|$ZEBAVI_CONFIG|" "$source/tests/install_files.txt" |
-    { if [ "$ZEBAVI_TOOLS" = 1 ]; then cat; else grep -v '^bin/'; fi; } | sort >expected.txt
+    { if [ "$ZEBAVI_TOOLS" = 1 ]; then cat; else grep -v -e '^bin/' -e '^share/'; fi; } | sort >expected.txt
   (cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >installed.txt
   diff -u expected.txt installed.txt || fail "the installed files differ from tests/install_files.txt"
+  ;;
+man-page)
+  # `man zebavi` after the install: the page the help made, every command in it.
+  fresh
+  [ "$ZEBAVI_TOOLS" = 1 ] || exit 0
+  page=$(MANPATH="$prefix/share/man" MANWIDTH=100 man zebavi 2>&1) || fail "man zebavi: $page"
+  for command in $("$prefix/bin/zebavi" --help | sed -n '/^commands:/,/^$/s/^  \([a-z]*\) .*/\1/p'); do
+    grep -q "usage: zebavi $command " <<<"$page" || fail "the man page lacks $command"
+  done
+  grep -q "exit status" <<<"$page" || fail "the man page lacks the exit status"
+  grep -q "zebavi $ZEBAVI_VERSION" <<<"$page" || fail "the man page lacks the version"
+  ;;
+completion)
+  # The installed bash completion: commands, a command's options, files.
+  fresh
+  [ "$ZEBAVI_TOOLS" = 1 ] || exit 0
+  cd "$work"
+  touch frame.bmp
+  complete_words() {
+    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _zebavi
+             printf "%s\n" "${COMPREPLY[@]}"' complete \
+      "$prefix/share/bash-completion/completions/zebavi" "$prefix/bin/zebavi" "$@"
+  }
+  [ "$(complete_words ma)" = make ] || fail "the commands: $(complete_words ma)"
+  complete_words make --fp | grep -qx -- --fps || fail "make's options: $(complete_words make --fp)"
+  complete_words repair -o | grep -qx -- -o || fail "repair's -o"
+  [ "$(complete_words make out.avi fr)" = frame.bmp ] || fail "file names"
+  [ -z "$(complete_words make --fps '')" ] || fail "a rate is no file"
+  [ "$(complete_words help in)" = info ] || fail "help's commands"
   ;;
 package-version)
   fresh

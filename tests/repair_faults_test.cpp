@@ -339,8 +339,9 @@ TEST_F(RepairFault, FileCutBeforeItsMovieListIsFinishedByOneRepair) {
     const Outcome out = Repair(
         Declared("RIFF", 0, "AVI ", {Declared("LIST", 0, "hdrl", {MainHeaderChunk(), stream})}));
     ASSERT_TRUE(out.repaired) << out.error;
-    const Bytes settled =
-        List("hdrl", {MainHeaderChunk(), List("strl", {Chunk("strh", StreamHeader("vids"))})});
+    // The main header's frame count lowered to the none the file holds.
+    const Bytes settled = List("hdrl", {Chunk("avih", MainHeader(AVIF_HASINDEX, 0, 1)),
+                                        List("strl", {Chunk("strh", StreamHeader("vids"))})});
     EXPECT_EQ(out.bytes.data, Riff("AVI ", {settled, List("movi", {}), Index({})}).data);
 }
 

@@ -38,13 +38,13 @@ Bytes RawOutput(const std::string& command) {
 
 } // namespace
 
-ToolRun RunZebavi(const std::vector<std::string>& args) {
+ToolRun RunZebavi(const std::vector<std::string>& args, const std::string& input) {
     TempDir capture;
     std::string command = Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools/zebavi");
     for (const auto& arg : args)
         command += " " + Quote(arg);
-    command +=
-        " >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err")) + " </dev/null";
+    command += " >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err")) + " <" +
+               Quote(input);
     const int raw = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -15,8 +15,9 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs zebavi with the arguments; stdin is empty, stdout and stderr captured.
-ToolRun RunZebavi(const std::vector<std::string>& args);
+// Runs zebavi with the arguments; stdin is empty (or the file `input`),
+// stdout and stderr captured.
+ToolRun RunZebavi(const std::vector<std::string>& args, const std::string& input = "/dev/null");
 
 // ffmpeg's decode of a file's first video (rgb24) or audio (s16le) stream,
 // as raw bytes; empty when ffmpeg fails. inputOptions go before "-i".

@@ -20,6 +20,7 @@
 #include "support/atomic_output.h"
 #include "support/file_checks.h"
 #include "support/progress.h"
+#include "support/report.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -28,11 +29,12 @@ namespace {
 // The output: a WAV file, or an elementary stream's bytes alone.
 class AudioSink {
   public:
-    AudioSink(const std::string& path, const ElementaryFile* elementary, const Bytes& format) {
+    AudioSink(const std::string& path, const ElementaryFile* elementary, const Bytes& format,
+              std::uint64_t expected) {
         if (elementary == nullptr)
-            wav_ = std::make_unique<WavWriter>(path, format);
+            wav_ = std::make_unique<WavWriter>(path, format, expected);
         else
-            raw_ = std::make_unique<AtomicOutput>(path);
+            raw_ = std::make_unique<AtomicOutput>(path, OutputNeeds::kStream);
     }
     void Append(const Bytes& data) {
         if (wav_)
@@ -40,6 +42,7 @@ class AudioSink {
         else
             raw_->Write(data.data(), data.size());
     }
+    [[nodiscard]] bool Seekable() const { return wav_ ? wav_->Seekable() : raw_->Seekable(); }
     void Finish() {
         if (wav_)
             wav_->Finish();
@@ -52,8 +55,7 @@ class AudioSink {
     std::unique_ptr<AtomicOutput> raw_;
 };
 
-int RunAudio(const std::vector<std::string>& args) {
-    const Arguments a(args, {{"stream", true}}, 2, 2);
+int RunAudio(const Arguments& a) {
     const std::string& path = a.Positional()[0];
     const std::string& out = a.Positional()[1];
 
@@ -73,7 +75,15 @@ int RunAudio(const std::vector<std::string>& args) {
         CheckElementaryStream(*elementary, wave, where);
 
     const std::vector<ChunkInfo> chunks = avi.Chunks(stream.number);
-    AudioSink sink(out, elementary, format);
+    // A stream output gets its sizes before the data: those of the chunks
+    // the index gives, up to the first whose size cannot be its data.
+    std::uint64_t expected = 0;
+    for (const ChunkInfo& chunk : chunks) {
+        if (chunk.kind != kKindWave) continue;
+        if (avi.HasImpossibleSize(chunk)) break;
+        expected += static_cast<std::uint64_t>(chunk.length);
+    }
+    AudioSink sink(out, elementary, format, expected);
     Progress progress("audio", chunks.size());
     Bytes data;
     std::uint64_t total = 0, written = 0;
@@ -81,10 +91,9 @@ int RunAudio(const std::vector<std::string>& args) {
         if (chunks[n].kind != kKindWave) continue;
         if (!avi.TryReadChunk(stream.number, static_cast<std::int32_t>(n), chunks[n], &data)) {
             progress.Done();
-            std::fprintf(stderr,
-                         "zebavi: warning: %s: chunk %zu is cut short or damaged; the %llu whole "
-                         "chunks before it are written\n",
-                         where.c_str(), n, static_cast<unsigned long long>(written));
+            Warn("%s: chunk %zu is cut short or damaged; the %llu whole chunks before it are "
+                 "written\n",
+                 where.c_str(), n, static_cast<unsigned long long>(written));
             break;
         }
         sink.Append(data);
@@ -94,17 +103,20 @@ int RunAudio(const std::vector<std::string>& args) {
     }
     progress.Done();
     sink.Finish();
+    if (elementary == nullptr && total != expected && !sink.Seekable())
+        Warn("%s: the WAV header, written first, gives %llu bytes of audio; %llu came\n",
+             out.c_str(), static_cast<unsigned long long>(expected),
+             static_cast<unsigned long long>(total));
     if (wave.isPcm)
-        std::printf(
+        Report(
             "wrote %llu bytes of audio (%llu samples, %u channels, %u Hz) to %s\n",
             static_cast<unsigned long long>(total),
             static_cast<unsigned long long>(wave.nBlockAlign == 0 ? 0 : total / wave.nBlockAlign),
             wave.nChannels, wave.nSamplesPerSec, out.c_str());
     else
-        std::printf("wrote %llu bytes of %s audio (%u channels, %u Hz) to %s\n",
-                    static_cast<unsigned long long>(total),
-                    WaveFormatLabel(wave.wFormatTag).c_str(), wave.nChannels, wave.nSamplesPerSec,
-                    out.c_str());
+        Report("wrote %llu bytes of %s audio (%u channels, %u Hz) to %s\n",
+               static_cast<unsigned long long>(total), WaveFormatLabel(wave.wFormatTag).c_str(),
+               wave.nChannels, wave.nSamplesPerSec, out.c_str());
     return 0;
 }
 
@@ -117,6 +129,17 @@ const std::string kAudioSummary =
 
 } // namespace
 
-const Command kAudioCommand{"audio", kAudioUsage.c_str(), kAudioSummary.c_str(), RunAudio};
+constexpr OptionSpec kAudioOptions[] = {
+    {"stream", 0, "N", "the first audio stream", "the audio stream to write, numbered from 0"},
+};
+
+const Command kAudioCommand{"audio",
+                            kAudioUsage.c_str(),
+                            kAudioSummary.c_str(),
+                            kAudioOptions,
+                            2,
+                            2,
+                            kQuietOption | kNoOverwriteOption,
+                            RunAudio};
 
 } // namespace zebavi::tool

@@ -10,13 +10,13 @@
 #include "formats/bmp_file.h"
 #include "formats/packed_dib.h"
 #include "support/arguments.h"
+#include "support/report.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
 namespace {
 
-int RunCrop(const std::vector<std::string>& args) {
-    const Arguments a(args, {}, 2, 2);
+int RunCrop(const Arguments& a) {
     const std::string& in = a.Positional()[0];
     const std::string& out = a.Positional()[1];
     const Image source = ReadBmpFile(in);
@@ -40,20 +40,25 @@ int RunCrop(const std::vector<std::string>& args) {
     WriteBmpFile(out, result);
 
     if (occupied)
-        std::printf("%s: occupied area %dx%d at (%d, %d) of %dx%d, written to %s\n", in.c_str(),
-                    result.width, result.height, origin[0], origin[1], source.width, source.height,
-                    out.c_str());
+        Report("%s: occupied area %dx%d at (%d, %d) of %dx%d, written to %s\n", in.c_str(),
+               result.width, result.height, origin[0], origin[1], source.width, source.height,
+               out.c_str());
     else
-        std::printf("%s: nothing occupied (every pixel is the background); a %dx%d blank "
-                    "written to %s\n",
-                    in.c_str(), result.width, result.height, out.c_str());
+        Report("%s: nothing occupied (every pixel is the background); a %dx%d blank "
+               "written to %s\n",
+               in.c_str(), result.width, result.height, out.c_str());
     return 0;
 }
 
 } // namespace
 
-constinit const Command kCropCommand{"crop", "IN.bmp OUT.bmp",
+constinit const Command kCropCommand{"crop",
+                                     "IN.bmp OUT.bmp",
                                      "cut the occupied area of an 8-bit bitmap out into a new one",
+                                     {},
+                                     2,
+                                     2,
+                                     kQuietOption | kNoOverwriteOption,
                                      RunCrop};
 
 } // namespace zebavi::tool

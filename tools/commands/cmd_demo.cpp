@@ -24,6 +24,7 @@
 #include "support/arguments.h"
 #include "support/atomic_output.h"
 #include "support/progress.h"
+#include "support/run_settings.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -150,8 +151,7 @@ WavAudio Tone(std::uint32_t frames) {
     return audio;
 }
 
-int RunDemo(const std::vector<std::string>& args) {
-    const Arguments a(args, {}, 0, 1);
+int RunDemo(const Arguments& a) {
     const std::string out = a.Positional().empty() ? "demo.avi" : a.Positional()[0];
 
     const Bytes colors = DemoColors();
@@ -180,7 +180,7 @@ int RunDemo(const std::vector<std::string>& args) {
     video.frameCount = kFrames;
     const WavAudio tone = Tone(kFrames);
 
-    AtomicOutput output(out);
+    AtomicOutput output(out, OutputNeeds::kNamedFile);
     {
         MovieWriter writer(output, kRate, video, &tone, true);
         Progress progress("demo", kFrames);
@@ -216,14 +216,20 @@ int RunDemo(const std::vector<std::string>& args) {
         writer.Finish();
     }
     output.Commit();
-    PrintInfo(out, false, stdout);
+    if (!Settings().quiet) (void)PrintInfo({out}, false, stdout);
     return 0;
 }
 
 } // namespace
 
 constinit const Command kDemoCommand{
-    "demo", "[OUT.avi]", "render a short animation with a tone into an AVI file and show it",
+    "demo",
+    "[OUT.avi]",
+    "render a short animation with a tone into an AVI file and show it",
+    {},
+    0,
+    1,
+    kQuietOption | kNoOverwriteOption,
     RunDemo};
 
 } // namespace zebavi::tool

@@ -32,6 +32,7 @@
 #include "support/atomic_output.h"
 #include "support/output_folder.h"
 #include "support/progress.h"
+#include "support/report.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -50,16 +51,17 @@ Bytes BlackJpeg(const VideoFormat& format, const std::string& where) {
 }
 
 void WriteBytes(const std::string& name, const Bytes& bytes) {
-    AtomicOutput output(name);
+    AtomicOutput output(name, OutputNeeds::kStream);
     output.Write(bytes.data(), bytes.size());
     output.Commit();
 }
 
-int RunFrames(const std::vector<std::string>& args) {
-    const Arguments a(args, {{"stream", true}, {"first", true}, {"count", true}, {"format", true}},
-                      2, 2);
+int RunFrames(const Arguments& a) {
     const std::string& path = a.Positional()[0];
     const std::string& target = a.Positional()[1];
+    if (target == "-")
+        throw UsageError("frames writes files into a folder or by a name pattern, not to "
+                         "standard output");
     const std::uint32_t first = a.Number("first", 0, 0x7FFFFFFF);
     const std::uint32_t count = a.Number("count", 0x7FFFFFFF, 0x7FFFFFFF);
     if (count == 0) throw UsageError("--count must be at least 1");
@@ -131,18 +133,30 @@ int RunFrames(const std::vector<std::string>& args) {
         ++frame;
     }
     progress.Done();
-    std::printf("wrote %u frames (%u to %u) to %s\n", last - first, first, last - 1,
-                target.c_str());
+    Report("wrote %u frames (%u to %u) to %s\n", last - first, first, last - 1, target.c_str());
     return 0;
 }
+
+constexpr OptionSpec kFramesOptions[] = {
+    {"format", 0, "KIND", "bmp (jpg for MJPEG), or the pattern's extension",
+     "the picture files: bmp, png or jpg (jpg for MJPEG streams only, as stored)"},
+    {"stream", 0, "N", "the first video stream", "the video stream to read, numbered from 0"},
+    {"first", 0, "A", "0", "the first frame written, numbered from 0"},
+    {"count", 0, "B", "every frame from A on", "how many frames to write"},
+};
 
 } // namespace
 
 constinit const Command kFramesCommand{
-    "frames", "FILE DIR|PATTERN [--format bmp|png|jpg] [--stream N] [--first A] [--count B]",
+    "frames",
+    "FILE DIR|PATTERN [--format bmp|png|jpg] [--stream N] [--first A] [--count B]",
     "write the frames of a video stream as BMP or PNG files (8, 16, 24, 32-bit, grey, RLE8/RLE4, "
     "MJPEG decoded) or as the JPEG files they are (MJPEG), into DIR or by a name pattern "
     "('out/%06d.png')",
+    kFramesOptions,
+    2,
+    2,
+    kQuietOption | kNoOverwriteOption,
     RunFrames};
 
 } // namespace zebavi::tool

@@ -1,6 +1,7 @@
 // The info command; its usage and summary are in kInfoCommand at the end.
 //
-// Prints the report of info_report.h on one file, as text or as JSON.
+// Prints the report of info_report.h on each file, as text or as JSON; FILE
+// "-" is standard input (a copy of it).
 #include <cstdio>
 
 #include "commands/command_table.h"
@@ -10,16 +11,25 @@
 namespace zebavi::tool {
 namespace {
 
-int RunInfo(const std::vector<std::string>& args) {
-    const Arguments a(args, {{"json", false}}, 1, 1);
-    PrintInfo(a.Positional()[0], a.Has("json"), stdout);
-    return 0;
+int RunInfo(const Arguments& a) {
+    return PrintInfo(a.Positional(), a.Has("json"), stdout) ? 0 : 1;
 }
+
+constexpr OptionSpec kInfoOptions[] = {
+    {"json", 0, nullptr, "text",
+     "print the report as JSON: an object, or for several files an array of them"},
+};
 
 } // namespace
 
 constinit const Command kInfoCommand{
-    "info", "FILE [--json]", "show the headers, formats, chunks and display chunks of an AVI file",
+    "info",
+    "FILE... [--json]",
+    "show the size, duration, headers, formats, chunks and display chunks of AVI files",
+    kInfoOptions,
+    1,
+    static_cast<std::size_t>(-1),
+    kNoCommonOptions,
     RunInfo};
 
 } // namespace zebavi::tool

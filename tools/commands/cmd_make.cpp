@@ -27,6 +27,7 @@
 #include "support/file_checks.h"
 #include "support/frame_rate.h"
 #include "support/progress.h"
+#include "support/report.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -83,14 +84,7 @@ void CheckMjpegFrame(const Bytes& picture, const std::string& name, const VideoT
              std::to_string(video.height));
 }
 
-int RunMake(const std::vector<std::string>& args) {
-    const Arguments a(args,
-                      {{"fps", true},
-                       {"audio", true},
-                       {"interleave", false},
-                       {"codec", true},
-                       {"key-interval", true}},
-                      2, static_cast<std::size_t>(-1));
+int RunMake(const Arguments& a) {
     const std::string& out = a.Positional()[0];
     const std::vector<std::string> frames(a.Positional().begin() + 1, a.Positional().end());
     const FrameRate rate = ParseFrameRate(a.Value("fps", "25"));
@@ -100,7 +94,8 @@ int RunMake(const std::vector<std::string>& args) {
         throw UsageError("--codec is raw, rle8 or mjpeg, not '" + codec + "'");
     const std::uint32_t keyInterval = a.Number("key-interval", 30, 0x7FFFFFFF);
     if (keyInterval == 0) throw UsageError("--key-interval must be at least 1");
-    if (frames.size() > 0x7FFFFFFF) Fail("too many frames");
+    if (frames.size() > 0x7FFFFFFF)
+        Fail(std::to_string(frames.size()) + " frames: an AVI file counts at most 2147483647");
 
     const bool withAudio = a.Has("audio");
     std::vector<std::string> inputs = frames;
@@ -148,7 +143,7 @@ int RunMake(const std::vector<std::string>& args) {
         return i;
     }();
 
-    AtomicOutput output(out);
+    AtomicOutput output(out, OutputNeeds::kNamedFile);
     MovieWriter writer(output, rate, video, withAudio ? &audio : nullptr, interleave);
     Progress progress("make", frames.size());
     std::uint32_t remapped = 0;
@@ -189,19 +184,29 @@ int RunMake(const std::vector<std::string>& args) {
     writer.Finish();
     output.Commit();
 
-    std::printf("wrote %s: %zu frames, %dx%d %u-bit, %u/%u frames/s", out.c_str(), frames.size(),
-                video.width, video.height, video.bitCount, rate.rate, rate.scale);
+    Report("wrote %s: %zu frames, %dx%d %u-bit, %u/%u frames/s", out.c_str(), frames.size(),
+           video.width, video.height, video.bitCount, rate.rate, rate.scale);
     if (withAudio)
-        std::printf(", audio %u Hz %u-bit %u channels", audio.fields.nSamplesPerSec,
-                    audio.fields.wBitsPerSample, audio.fields.nChannels);
-    if (interleave) std::printf(", interleaved");
-    if (video.codec == VideoCodec::kRle8)
-        std::printf(", RLE8 with %u key frames", writer.KeyFrames());
-    if (video.codec == VideoCodec::kMjpeg) std::printf(", MJPEG");
-    if (remapped != 0) std::printf(", %u frames brought onto the first frame's palette", remapped);
-    std::printf("\n");
+        Report(", audio %u Hz %u-bit %u channels", audio.fields.nSamplesPerSec,
+               audio.fields.wBitsPerSample, audio.fields.nChannels);
+    if (interleave) Report(", interleaved");
+    if (video.codec == VideoCodec::kRle8) Report(", RLE8 with %u key frames", writer.KeyFrames());
+    if (video.codec == VideoCodec::kMjpeg) Report(", MJPEG");
+    if (remapped != 0) Report(", %u frames brought onto the first frame's palette", remapped);
+    Report("\n");
     return 0;
 }
+
+constexpr OptionSpec kMakeOptions[] = {
+    {"fps", 0, "R", "25", "the frame rate: a number (29.97) or a ratio (30000/1001)"},
+    {"audio", 0, "IN.wav", "no sound", "a PCM WAV file whose sound goes with the frames"},
+    {"interleave", 0, nullptr, "a frame and its sound in chunks of their own",
+     "write each frame and its sound as one record"},
+    {"codec", 0, "raw|rle8|mjpeg", "mjpeg for JPEG frames, raw otherwise",
+     "store frames as they are, 8-bit frames run-length encoded (BI_RLE8), or JPEG frames as "
+     "MJPEG; raw decodes JPEG frames"},
+    {"key-interval", 0, "N", "30", "with --codec rle8: a key frame every N frames"},
+};
 
 } // namespace
 
@@ -211,6 +216,10 @@ constinit const Command kMakeCommand{
     "[--key-interval N]",
     "build an AVI file from BMP, PNG or JPEG frames (stored as they are, 8-bit ones run-length "
     "encoded, or JPEG ones as MJPEG) and an optional PCM WAV file",
+    kMakeOptions,
+    2,
+    static_cast<std::size_t>(-1),
+    kQuietOption | kNoOverwriteOption,
     RunMake};
 
 } // namespace zebavi::tool

@@ -11,30 +11,36 @@
 #include "commands/command_table.h"
 #include "movies/repair_file.h"
 #include "support/arguments.h"
+#include "support/report.h"
 
 namespace zebavi::tool {
 namespace {
 
-int RunRepair(const std::vector<std::string>& args) {
-    // -o is the short form of --output.
-    std::vector<std::string> spelled = args;
-    for (std::string& arg : spelled)
-        if (arg == "-o") arg = "--output";
-    const Arguments a(spelled, {{"output", true}}, 1, 1);
+int RunRepair(const Arguments& a) {
     const std::string& path = a.Positional()[0];
     const std::string out = a.Value("output", path);
     const RepairPlan plan = RepairFile(path, out);
     for (const std::string& change : plan.changes)
-        std::printf("%s: %s\n", path.c_str(), change.c_str());
-    if (plan.changes.empty()) std::printf("%s: nothing to repair\n", path.c_str());
-    if (out != path) std::printf("%s: written to %s\n", path.c_str(), out.c_str());
+        Report("%s: %s\n", path.c_str(), change.c_str());
+    if (plan.changes.empty()) Report("%s: nothing to repair\n", path.c_str());
+    if (out != path) Report("%s: written to %s\n", path.c_str(), out.c_str());
     return 0;
 }
 
 } // namespace
 
+constexpr OptionSpec kRepairOptions[] = {
+    {"output", 'o', "OUT", "FILE itself, in place", "write the repaired file to OUT"},
+};
+
 constinit const Command kRepairCommand{
-    "repair", "FILE [-o OUT]", "make a file whose writing stopped before it was closed open again",
+    "repair",
+    "FILE [-o OUT]",
+    "make a file whose writing stopped before it was closed open again",
+    kRepairOptions,
+    1,
+    1,
+    kQuietOption | kNoOverwriteOption,
     RunRepair};
 
 } // namespace zebavi::tool

@@ -9,13 +9,13 @@
 #include "movies/avi_reader.h"
 #include "support/arguments.h"
 #include "support/frame_rate.h"
+#include "support/report.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
 namespace {
 
-int RunRetime(const std::vector<std::string>& args) {
-    const Arguments a(args, {{"fps", true}, {"stream", true}}, 1, 1);
+int RunRetime(const Arguments& a) {
     const std::string& path = a.Positional()[0];
     if (!a.Has("fps")) throw UsageError("--fps is required");
     const FrameRate rate = ParseFrameRate(a.Value("fps", ""));
@@ -41,15 +41,27 @@ int RunRetime(const std::vector<std::string>& args) {
         (void)AVIUPDATESTREAMHEADER(avi.FileRecord(), updateNumber, stream.header.data(), 28);
         Fail(path + ": cannot update the main header");
     }
-    std::printf("%s: %u/%u frames/s (%.3f, %u us per frame), was %u/%u (%.3f)\n", path.c_str(),
-                rate.rate, rate.scale, rate.PerSecond(), rate.MicroSecondsPerFrame(), old.rate,
-                old.scale, old.PerSecond());
+    Report("%s: %u/%u frames/s (%.3f, %u us per frame), was %u/%u (%.3f)\n", path.c_str(),
+           rate.rate, rate.scale, rate.PerSecond(), rate.MicroSecondsPerFrame(), old.rate,
+           old.scale, old.PerSecond());
     return 0;
 }
 
 } // namespace
 
-constinit const Command kRetimeCommand{"retime", "FILE --fps R",
-                                       "change the frame rate of an AVI file in place", RunRetime};
+constexpr OptionSpec kRetimeOptions[] = {
+    {"fps", 0, "R", nullptr,
+     "the new frame rate, required: a number (29.97) or a ratio (30000/1001)"},
+    {"stream", 0, "N", "the first video stream", "the video stream to retime, numbered from 0"},
+};
+
+constinit const Command kRetimeCommand{"retime",
+                                       "FILE --fps R [--stream N]",
+                                       "change the frame rate of an AVI file in place",
+                                       kRetimeOptions,
+                                       1,
+                                       1,
+                                       kQuietOption,
+                                       RunRetime};
 
 } // namespace zebavi::tool

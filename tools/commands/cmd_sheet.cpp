@@ -25,6 +25,7 @@
 #include "support/arguments.h"
 #include "support/byte_source.h"
 #include "support/file_checks.h"
+#include "support/report.h"
 #include "support/tool_error.h"
 #include "support/tool_system.h"
 
@@ -46,9 +47,7 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int RunSheet(const std::vector<std::string>& args) {
-    const Arguments a(args, {{"columns", true}, {"count", true}, {"width", true}, {"stream", true}},
-                      2, 2);
+int RunSheet(const Arguments& a) {
     const std::string& path = a.Positional()[0];
     const std::string& out = a.Positional()[1];
     const std::uint32_t columns = a.Number("columns", 4, 256);
@@ -150,20 +149,32 @@ int RunSheet(const std::vector<std::string>& args) {
     PictureKind kind = PictureKind::kBmp;
     (void)PictureKindForName(out, &kind); // BMP for any other name
     WritePictureFile(out, sheet.Finish(header, labels), kind);
-    std::printf("wrote %s: %u of %u frames, %u to a row, %ux%u each, %llux%llu %u-bit\n",
-                out.c_str(), count, total, static_cast<unsigned>(layout.columns), width,
-                static_cast<unsigned>(layout.tileHeight),
-                static_cast<unsigned long long>(layout.CanvasWidth()),
-                static_cast<unsigned long long>(layout.CanvasHeight()), format.WrittenBits());
+    Report("wrote %s: %u of %u frames, %u to a row, %ux%u each, %llux%llu %u-bit\n", out.c_str(),
+           count, total, static_cast<unsigned>(layout.columns), width,
+           static_cast<unsigned>(layout.tileHeight),
+           static_cast<unsigned long long>(layout.CanvasWidth()),
+           static_cast<unsigned long long>(layout.CanvasHeight()), format.WrittenBits());
     return 0;
 }
+
+constexpr OptionSpec kSheetOptions[] = {
+    {"columns", 0, "C", "4", "frames to a row"},
+    {"count", 0, "N", "12", "frames on the sheet, spread evenly over the movie"},
+    {"width", 0, "W", "160", "the width of each frame on the sheet, in pixels"},
+    {"stream", 0, "S", "the first video stream", "the video stream to show, numbered from 0"},
+};
 
 } // namespace
 
 constinit const Command kSheetCommand{
-    "sheet", "IN.avi OUT.bmp|OUT.png|OUT.jpg [--columns C] [--count N] [--width W] [--stream S]",
+    "sheet",
+    "IN.avi OUT.bmp|OUT.png|OUT.jpg [--columns C] [--count N] [--width W] [--stream S]",
     "a contact sheet: N frames (12) spread over the movie, C to a row (4), W pixels wide (160), "
     "with their numbers and times under a line naming the file, as one BMP, PNG or JPEG file",
+    kSheetOptions,
+    2,
+    2,
+    kQuietOption | kNoOverwriteOption,
     RunSheet};
 
 } // namespace zebavi::tool

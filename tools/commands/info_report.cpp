@@ -2,8 +2,17 @@
 // JsonValue whose members carry the names the JSON output gives them. The
 // JSON output writes that value as it is; the text output lays the same
 // members out in lines, in its own order, with 3 digits for decimals.
+//
+// Durations are those of what the file holds, not what its headers claim: a
+// stream's units (its frames, for video; its bytes over dwSampleSize where
+// that is set; its chunks otherwise) times dwScale / dwRate; the file's is
+// its longest stream's. Bit rates are bytes x 8 over those durations, the
+// file's of its size. Key frames are counted where the index has flags: an
+// idx1 that covers the whole file, or a stream's OpenDML super index; a
+// rebuilt index has none.
 #include "commands/info_report.h"
 
+#include <cmath>
 #include <map>
 
 #include <zebavi40.h>
@@ -14,6 +23,9 @@
 #include "formats/json_writer.h"
 #include "movies/avi_forms.h"
 #include "movies/avi_reader.h"
+#include "support/byte_source.h"
+#include "support/tool_error.h"
+#include "support/tool_system.h"
 
 namespace zebavi::tool {
 namespace {
@@ -107,10 +119,18 @@ J WaveFields(const WaveFormat& w) {
     return o;
 }
 
+// What a stream's chunks add up to, for its timing.
+struct StreamSums {
+    std::uint64_t chunks = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t frames = 0; // chunks other than palette changes
+    std::uint64_t keyFrames = 0;
+};
+
 // Chunk count and bytes of a stream, in all and per kind (in kind order).
 // A chunk whose size cannot be its data is counted apart, as "damaged"
 // (only where there is one), and left out of the sums.
-J ChunkFields(const AviReader& avi, unsigned stream) {
+J ChunkFields(const AviReader& avi, unsigned stream, StreamSums* sums) {
     struct Totals {
         std::uint64_t count = 0;
         std::uint64_t bytes = 0;
@@ -129,7 +149,13 @@ J ChunkFields(const AviReader& avi, unsigned stream) {
         Totals& kind = kinds[KindText(chunk.kind)];
         ++kind.count;
         kind.bytes += bytes;
+        if (chunk.kind != kKindPaletteChange) {
+            ++sums->frames;
+            if ((chunk.flags & AVIIF_KEYFRAME) != 0) ++sums->keyFrames;
+        }
     }
+    sums->chunks = all.count;
+    sums->bytes = all.bytes;
     auto fields = [](const Totals& totals) {
         J o = J::Object();
         o.Add("count", J::Uint(totals.count));
@@ -145,7 +171,37 @@ J ChunkFields(const AviReader& avi, unsigned stream) {
     return o;
 }
 
-J StreamFields(const AviReader& avi, const StreamDescription& stream) {
+bool IsVideo(FOURCC type) {
+    return type == MakeFourCC("vids") || type == MakeFourCC("iavs");
+}
+
+// Seconds, or a negative number where the rate gives none.
+double StreamSeconds(const AVIStreamHeader& h, const StreamSums& sums) {
+    if (h.dwRate == 0 || h.dwScale == 0) return -1;
+    const std::uint64_t units = IsVideo(h.fccType)    ? sums.frames
+                                : h.dwSampleSize != 0 ? sums.bytes / h.dwSampleSize
+                                                      : sums.chunks;
+    return static_cast<double>(units) * h.dwScale / h.dwRate;
+}
+
+J Seconds(double seconds) {
+    return seconds < 0 ? J::Null() : J::Decimal(seconds, kJsonDigits);
+}
+
+// Bits a second, rounded down as ffprobe gives them; null without a duration.
+J BitRate(std::uint64_t bytes, double seconds) {
+    if (seconds <= 0) return J::Null();
+    return J::Uint(
+        static_cast<std::uint64_t>(std::floor(static_cast<double>(bytes) * 8 / seconds)));
+}
+
+// Whether the index the library holds for the stream carries key-frame flags.
+bool IndexHasFlags(const AviForms& forms, unsigned stream) {
+    if (stream < forms.streams.size() && forms.streams[stream].hasSuperIndex) return true;
+    return forms.forms.size() == 1 && forms.hasIdx1;
+}
+
+J StreamFields(const AviReader& avi, const StreamDescription& stream, double* longest) {
     const AVIStreamHeader& h = stream.fields;
     J o = J::Object();
     o.Add("number", J::Uint(stream.number));
@@ -163,8 +219,9 @@ J StreamFields(const AviReader& avi, const StreamDescription& stream) {
     o.Add("sample_size", J::Uint(h.dwSampleSize));
     o.Add("format_size", J::Uint(stream.format.size()));
     o.Add("extra_data_size", J::Int(stream.extraSize));
+    o.Add("has_format", J::Bool(stream.hasFormat));
     const FOURCC type = h.fccType;
-    if (type == MakeFourCC("vids") || type == MakeFourCC("iavs")) {
+    if (IsVideo(type)) {
         BITMAPINFOHEADER bitmap{};
         if (DecodeBitmapInfoHeader(stream.format.data(), stream.format.size(), &bitmap))
             o.Add("bitmap", BitmapFields(bitmap));
@@ -173,7 +230,14 @@ J StreamFields(const AviReader& avi, const StreamDescription& stream) {
         if (DecodeWaveFormat(stream.format.data(), stream.format.size(), &wave))
             o.Add("wave", WaveFields(wave));
     }
-    o.Add("chunks", ChunkFields(avi, stream.number));
+    StreamSums sums;
+    o.Add("chunks", ChunkFields(avi, stream.number, &sums));
+    const double seconds = StreamSeconds(h, sums);
+    *longest = std::max(*longest, seconds);
+    o.Add("duration", Seconds(seconds));
+    o.Add("bit_rate", BitRate(sums.bytes, seconds));
+    o.Add("key_frames",
+          IndexHasFlags(avi.Forms(), stream.number) ? J::Uint(sums.keyFrames) : J::Null());
     return o;
 }
 
@@ -212,18 +276,25 @@ J DisplayChunkFields(const AviReader& avi) {
 
 J Gather(const std::string& path) {
     const AviReader avi(path);
+    const AviForms& layout = avi.Forms();
     J report = J::Object();
-    report.Add("file", J::String(path));
+    report.Add("file", J::String(NameAsUtf8(path)));
+    report.Add("file_size", J::Uint(avi.FileSize()));
     report.Add("main_header", MainHeaderFields(avi.MainHeader()));
     // The OpenDML header's frame count counts the frames of every form.
-    const AviForms layout = ReadAviForms(path);
     report.Add("forms", FormFields(layout));
     report.Add("dmlh_total_frames", layout.hasDmlh ? J::Uint(layout.dmlhFrames) : J::Null());
     J streams = J::Array();
+    double longest = -1;
     for (const auto& stream : avi.Streams())
-        streams.Push(StreamFields(avi, stream));
+        streams.Push(StreamFields(avi, stream, &longest));
     report.Add("streams", std::move(streams));
+    report.Add("duration", Seconds(longest));
+    report.Add("bit_rate", BitRate(avi.FileSize(), longest));
     report.Add("display_chunks", DisplayChunkFields(avi));
+    const FileSource bytes(avi.OpenedPath());
+    const std::string unfinished = UnfinishedReason(bytes, layout);
+    report.Add("unfinished", unfinished.empty() ? J::Null() : J::String(unfinished));
     return report;
 }
 
@@ -239,6 +310,17 @@ double D(const J& o, std::string_view key) {
 }
 const char* S(const J& o, std::string_view key) {
     return o[key].AsString().c_str();
+}
+
+std::string SecondsText(const J& seconds) {
+    if (seconds.IsNull()) return "unknown";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3f s", seconds.AsDouble());
+    return text;
+}
+
+std::string BitRateText(const J& rate) {
+    return rate.IsNull() ? "bit rate unknown" : std::to_string(rate.AsUint()) + " bits/s";
 }
 
 void PrintStreamText(const J& s, std::FILE* out) {
@@ -264,6 +346,8 @@ void PrintStreamText(const J& s, std::FILE* out) {
                      name.empty() ? "" : ")", U(w, "channels"), U(w, "channels") == 1 ? "" : "s",
                      U(w, "samples_per_sec"), U(w, "bits_per_sample"), U(w, "block_align"),
                      U(w, "avg_bytes_per_sec"));
+    } else if (s["has_format"].AsUint() == 0) {
+        std::fprintf(out, "    format: none (the stream list has no strf)\n");
     } else {
         std::fprintf(out, "    format: %llu bytes\n", U(s, "format_size"));
     }
@@ -283,6 +367,11 @@ void PrintStreamText(const J& s, std::FILE* out) {
                      "    damaged: %llu chunks whose size is larger than the file, left out of "
                      "these sums\n",
                      U(chunks, "damaged"));
+    std::string timing =
+        "    duration " + SecondsText(s["duration"]) + ", " + BitRateText(s["bit_rate"]);
+    if (!s["key_frames"].IsNull())
+        timing += ", " + std::to_string(U(s, "key_frames")) + " key frames";
+    std::fprintf(out, "%s\n", timing.c_str());
 }
 
 // "forms: 2 (AVI  at 0, 1074217446 bytes; AVIX at 1074217446, 184620344 bytes)",
@@ -306,6 +395,8 @@ void PrintFormsText(const J& r, std::FILE* out) {
 void PrintText(const J& r, std::FILE* out) {
     const J& m = r["main_header"];
     std::fprintf(out, "%s\n", S(r, "file"));
+    std::fprintf(out, "  size %llu bytes, duration %s, %s\n", U(r, "file_size"),
+                 SecondsText(r["duration"]).c_str(), BitRateText(r["bit_rate"]).c_str());
     std::fprintf(out,
                  "  main header: %llu us per frame (%.3f frames/s), %llu frames, %llu streams, "
                  "%llux%llu\n",
@@ -330,17 +421,50 @@ void PrintText(const J& r, std::FILE* out) {
                      S(d, "type"), I(d, "size"));
 }
 
+// After what the file holds: why it is unfinished, and how to mend it.
+std::string RepairHint(const std::string& path, const std::string& reason) {
+    return path + ": the file is unfinished (its writer stopped before closing it) or cut short: " +
+           reason + "; 'zebavi repair " + path + "' mends it";
+}
+
 } // namespace
 
-void PrintInfo(const std::string& path, bool json, std::FILE* out) {
-    const J report = Gather(path);
-    if (json) {
-        JsonWriter writer;
-        WriteJson(report, &writer);
-        std::fprintf(out, "%s\n", writer.Text().c_str());
-    } else {
-        PrintText(report, out);
+bool PrintInfo(const std::vector<std::string>& paths, bool json, std::FILE* out) {
+    bool allRead = true;
+    J reports = J::Array();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        J report = J::Null();
+        try {
+            report = Gather(path);
+        } catch (const ToolError& error) {
+            if (paths.size() == 1) throw;
+            allRead = false;
+            std::fprintf(stderr, "zebavi: %s\n", error.what());
+            if (json) {
+                J failed = J::Object();
+                failed.Add("file", J::String(NameAsUtf8(path)));
+                failed.Add("error", J::String(error.what()));
+                reports.Push(std::move(failed));
+            }
+            continue;
+        }
+        if (!json) {
+            if (i != 0) std::fputs("\n", out);
+            PrintText(report, out);
+            if (!report["unfinished"].IsNull())
+                std::fprintf(out, "  unfinished: %s\n",
+                             RepairHint(path, report["unfinished"].AsString()).c_str());
+        }
+        reports.Push(std::move(report));
     }
+    if (json) {
+        // One file gives its object; several an array of them.
+        JsonWriter writer;
+        WriteJson(paths.size() == 1 ? reports.Items()[0] : reports, &writer);
+        std::fprintf(out, "%s\n", writer.Text().c_str());
+    }
+    return allRead;
 }
 
 } // namespace zebavi::tool

@@ -134,7 +134,7 @@ Bytes EncodeBmp(const Image& image) {
 
 void WriteBmpFile(const std::string& path, const Image& image) {
     const Bytes bytes = EncodeBmp(image);
-    AtomicOutput output(path);
+    AtomicOutput output(path, OutputNeeds::kStream);
     output.Write(bytes.data(), bytes.size());
     output.Commit();
 }

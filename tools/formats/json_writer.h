@@ -1,6 +1,7 @@
 // A small streaming JSON writer: objects, arrays, strings with the escapes
-// JSON needs, integers and decimals. Commas and nesting are tracked, so the
-// caller only says what comes next.
+// JSON needs (and every byte that is not well-formed UTF-8 replaced by
+// U+FFFD, so that the text is valid JSON), integers and decimals. Commas and nesting are tracked,
+// so the caller only says what comes next.
 #pragma once
 
 #include <cstdint>

@@ -94,7 +94,7 @@ Bytes EncodePicture(const Image& image, PictureKind kind) {
 
 void WritePictureFile(const std::string& path, const Image& image, PictureKind kind) {
     const Bytes bytes = EncodePicture(image, kind);
-    AtomicOutput output(path);
+    AtomicOutput output(path, OutputNeeds::kStream); // written in order: '-' and FIFOs take it
     output.Write(bytes.data(), bytes.size());
     output.Commit();
 }

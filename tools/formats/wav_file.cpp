@@ -84,15 +84,27 @@ WavAudio ReadWavFile(const std::string& path) {
 struct WavWriter::State {
     AtomicOutput output;
     std::uint64_t dataSize = 0;
+    std::uint64_t expectedData = 0;
     std::uint32_t dataSizeOffset = 0;
-    explicit State(const std::string& path) : output(path) {}
+    explicit State(const std::string& path) : output(path, OutputNeeds::kStream) {}
 };
 
-WavWriter::WavWriter(const std::string& path, const Bytes& format)
+namespace {
+
+// The form's size for `data` bytes of samples after a header of
+// `dataSizeOffset + 4` bytes: the fill byte of odd data included.
+std::uint32_t FormSize(std::uint32_t dataSizeOffset, std::uint64_t data) {
+    return static_cast<std::uint32_t>(dataSizeOffset + 4 + data + (data & 1) - 8);
+}
+
+} // namespace
+
+WavWriter::WavWriter(const std::string& path, const Bytes& format, std::uint64_t expectedData)
     : state_(std::make_unique<State>(path)) {
+    state_->expectedData = expectedData;
     Bytes header;
     AppendLE32(header, MakeFourCC("RIFF"));
-    AppendLE32(header, 0); // form size, patched by Finish
+    AppendLE32(header, 0); // form size, below
     AppendLE32(header, MakeFourCC("WAVE"));
     AppendLE32(header, MakeFourCC("fmt "));
     AppendLE32(header, static_cast<std::uint32_t>(format.size()));
@@ -100,30 +112,40 @@ WavWriter::WavWriter(const std::string& path, const Bytes& format)
     if (format.size() & 1) header.push_back(0);
     AppendLE32(header, MakeFourCC("data"));
     state_->dataSizeOffset = static_cast<std::uint32_t>(header.size());
-    AppendLE32(header, 0); // data size, patched by Finish
+    if (expectedData + state_->dataSizeOffset + 5 > kMaxWavFileSize)
+        Fail(path + ": " + std::to_string(expectedData) +
+             " bytes of audio are more than a WAV file can hold (its sizes are 32-bit: 4 GiB)");
+    AppendLE32(header, static_cast<std::uint32_t>(expectedData));
+    PutLE32(&header[4], FormSize(state_->dataSizeOffset, expectedData));
     state_->output.Write(header.data(), header.size());
 }
 
 WavWriter::~WavWriter() = default;
 
+bool WavWriter::Seekable() const noexcept {
+    return state_->output.Seekable();
+}
+
 void WavWriter::Append(const std::uint8_t* data, std::size_t size) {
     state_->dataSize += size;
     if (state_->dataSize + state_->dataSizeOffset + 4 > kMaxWavFileSize)
-        Fail(state_->output.Destination() + ": more audio than a WAV file can hold");
+        Fail(state_->output.Destination() +
+             ": more audio than a WAV file can hold (its sizes are 32-bit: 4 GiB)");
     state_->output.Write(data, size);
 }
 
 void WavWriter::Finish() {
     std::uint8_t field[4];
-    const std::uint64_t dataEnd = state_->dataSizeOffset + 4 + state_->dataSize;
     if (state_->dataSize & 1) {
         const std::uint8_t fill = 0;
         state_->output.Write(&fill, 1);
     }
-    PutLE32(field, static_cast<std::uint32_t>(state_->dataSize));
-    state_->output.WriteAt(state_->dataSizeOffset, field, 4);
-    PutLE32(field, static_cast<std::uint32_t>(dataEnd + (state_->dataSize & 1) - 8));
-    state_->output.WriteAt(4, field, 4);
+    if (state_->dataSize != state_->expectedData && state_->output.Seekable()) {
+        PutLE32(field, static_cast<std::uint32_t>(state_->dataSize));
+        state_->output.WriteAt(state_->dataSizeOffset, field, 4);
+        PutLE32(field, FormSize(state_->dataSizeOffset, state_->dataSize));
+        state_->output.WriteAt(4, field, 4);
+    }
     state_->output.Commit();
 }
 

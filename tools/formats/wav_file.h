@@ -31,16 +31,21 @@ struct WavAudio {
 [[nodiscard]] WavAudio ReadWavFile(const std::string& path);
 [[nodiscard]] WavAudio DecodeWav(const ByteSource& file, const std::string& name);
 
-// Writes a WAV file in pieces through a temporary file and a rename:
-// Begin with the fmt bytes, Append sample data, Finish patches the sizes.
+// Writes a WAV file in pieces (support/atomic_output.h: through a temporary
+// file and a rename, or as a stream to a device, a FIFO or "-"): the header
+// with the fmt bytes and the sizes of `expectedData` bytes of samples, then
+// Append's samples; Finish sets the sizes again where fewer came and the
+// output can be sought in (a stream keeps the header's).
 class WavWriter {
   public:
-    WavWriter(const std::string& path, const Bytes& format);
+    WavWriter(const std::string& path, const Bytes& format, std::uint64_t expectedData);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
     void Append(const std::uint8_t* data, std::size_t size);
+    // False for a stream (a device, a FIFO, "-"), whose header stays as written.
+    [[nodiscard]] bool Seekable() const noexcept;
     void Finish();
 
   private:

@@ -1,9 +1,12 @@
 #include "movies/avi_reader.h"
 
+#include <algorithm>
+
 #include "platform/base/riff_header.h"
 #include "support/byte_source.h"
 #include "support/bytes.h"
 #include "support/file_checks.h"
+#include "support/standard_input.h"
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
@@ -21,8 +24,8 @@ constexpr std::int32_t kMaxChunkSize = 1 << 28;
 // Why AVIOPEN refused a file: a RIFF "AVI " form whose size is still 0 or
 // reaches past the end of the file is one whose writer stopped before closing
 // it (or a copy cut short), which the repair command mends.
-[[noreturn]] void FailToOpen(const std::string& path, bool writable) {
-    const FileSource file(path);
+[[noreturn]] void FailToOpen(const std::string& path, const std::string& opened, bool writable) {
+    const FileSource file(opened);
     std::uint8_t start[riff::kListHeaderBytes];
     const riff::Header form = file.ReadWithin(0, start, sizeof start)
                                   ? riff::Decode(start, sizeof start)
@@ -53,21 +56,37 @@ void AviReader::FileRecordCloser::operator()(AVIFILEREC* file) const noexcept {
 }
 
 AviReader::AviReader(const std::string& path, bool writable) : path_(path) {
-    RequireRegularFile(path);
-    AVIFILEREC* const opened = AVIOPEN(path.c_str(), writable ? MMIO_READWRITE : MMIO_READ, &main_,
-                                       static_cast<std::int32_t>(sizeof main_));
-    if (opened == nullptr || opened == AVIOPEN_DELETED) FailToOpen(path, writable);
+    if (path == "-" && writable) Fail("standard input ('-') cannot be changed in place");
+    opened_ = InputPath(path);
+    RequireRegularFile(opened_);
+    AVIFILEREC* const opened = AVIOPEN(opened_.c_str(), writable ? MMIO_READWRITE : MMIO_READ,
+                                       &main_, static_cast<std::int32_t>(sizeof main_));
+    if (opened == nullptr || opened == AVIOPEN_DELETED) FailToOpen(path, opened_, writable);
     // Held from here on, so that a stream refused below still closes the file record.
     file_.reset(opened);
-    fileSize_ = FileSource(path).Size();
+    {
+        const FileSource bytes(opened_);
+        fileSize_ = bytes.Size();
+        forms_ = ReadAviForms(bytes);
+    }
     for (unsigned n = 0; n < kMaxStreams; ++n) {
         StreamDescription stream;
         stream.number = n;
         stream.header.resize(48);
         std::int32_t headerSize = 0, formatSize = 0, extraSize = 0;
         if (AVIGETSTREAMHEADER(file_.get(), static_cast<std::uint16_t>(n), stream.header.data(),
-                               &headerSize, &formatSize, &extraSize) != AVI_READ_OK)
-            break;
+                               &headerSize, &formatSize, &extraSize) != AVI_READ_OK) {
+            // A stream list without a format: described from its bytes.
+            if (n >= forms_.streams.size() || forms_.streams[n].hasFormat ||
+                forms_.streams[n].header.empty())
+                break;
+            stream.header = forms_.streams[n].header;
+            stream.header.resize(std::min<std::size_t>(stream.header.size(), 48));
+            stream.fields = DecodeStreamHeader(stream.header.data(), stream.header.size());
+            stream.hasFormat = false;
+            streams_.push_back(std::move(stream));
+            continue;
+        }
         if (headerSize < 0 || headerSize > 48 || formatSize < 0 || formatSize > kMaxFormatSize)
             Fail(path + ": stream " + std::to_string(n) + " has a damaged header");
         stream.header.resize(static_cast<std::size_t>(headerSize));

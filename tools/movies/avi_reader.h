@@ -14,6 +14,7 @@
 #include <zebavi40.h>
 
 #include "formats/avi_formats.h"
+#include "movies/avi_forms.h"
 #include "support/bytes.h"
 
 namespace zebavi::tool {
@@ -24,6 +25,8 @@ struct StreamDescription {
     AVIStreamHeader fields{};
     Bytes format; // the whole strf chunk
     std::int32_t extraSize = 0;
+    bool hasFormat = true; // false: a stream list without strf, which the library does not
+                           // describe; its header is read from the file's bytes
 };
 
 struct ChunkInfo {
@@ -45,7 +48,9 @@ class AviReader {
   public:
     // Opens the file (MMIO_READ, or MMIO_READWRITE for in-place updates);
     // throws ToolError naming the file when it is missing, not a regular
-    // file, unfinished (naming the repair command) or not an AVI file.
+    // file, unfinished so that it does not open (naming the repair command)
+    // or not an AVI file. A path of "-" reads standard input (a copy of it,
+    // support/standard_input.h); it cannot be updated.
     explicit AviReader(const std::string& path, bool writable = false);
     AviReader(const AviReader&) = delete;
     AviReader& operator=(const AviReader&) = delete;
@@ -58,6 +63,11 @@ class AviReader {
     }
     [[nodiscard]] AVIFILEREC* FileRecord() const noexcept { return file_.get(); }
     [[nodiscard]] const std::string& Path() const noexcept { return path_; }
+    // The file the library opened: Path(), or the copy of standard input.
+    [[nodiscard]] const std::string& OpenedPath() const noexcept { return opened_; }
+    [[nodiscard]] std::uint64_t FileSize() const noexcept { return fileSize_; }
+    // Its forms and stream lists as stored (movies/avi_forms.h).
+    [[nodiscard]] const AviForms& Forms() const noexcept { return forms_; }
     [[nodiscard]] const MainAVIHeader& MainHeader() const noexcept { return main_; }
     [[nodiscard]] const std::vector<StreamDescription>& Streams() const noexcept {
         return streams_;
@@ -85,6 +95,8 @@ class AviReader {
     };
 
     std::string path_;
+    std::string opened_;
+    AviForms forms_;
     std::unique_ptr<AVIFILEREC, FileRecordCloser> file_;
     MainAVIHeader main_{};
     std::vector<StreamDescription> streams_;

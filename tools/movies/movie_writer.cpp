@@ -9,6 +9,7 @@
 #include "formats/rle_video.h"
 #include "platform/base/riff_header.h"
 #include "support/tool_error.h"
+#include "support/tool_system.h"
 
 namespace zebavi::tool {
 namespace {
@@ -72,6 +73,14 @@ Bytes AudioFormat(const WaveFormat& w) {
     return f;
 }
 
+// Why the library call just made failed: its writing functions give a
+// number without a reason, and the system's last error is what stopped
+// them (a full disk, a file size limit, an I/O error).
+std::string Reason() {
+    const std::string reason = LastSystemError();
+    return reason.empty() ? "the library gave no reason" : reason;
+}
+
 // a x b / c rounded down, or limit when that is more. The product can pass
 // 64 bits, and 32-bit targets have no 128-bit integers: a = q x c + r.
 std::uint64_t MulDivAtMost(std::uint64_t a, std::uint32_t b, std::uint32_t c,
@@ -114,15 +123,19 @@ MovieWriter::MovieWriter(const AtomicOutput& output, const FrameRate& rate, cons
         (video.bitCount != 24 || video.largestCoded == 0 || video.largestCoded > 0x7FFFFFFFu))
         Fail(path_ + ": MJPEG takes 24-bit frames of 1 byte to 2 GiB");
     const std::uint32_t frameBytes = video.MaxChunkBytes();
-    std::uint32_t maxAudio = 0;
+    // The file may grow past any size (later forms); a chunk may not pass
+    // the 2^31 - 1 bytes of a write's size.
+    std::uint64_t maxAudio = 0;
     if (audio_ != nullptr) {
-        if (audio_->samples.size() > 0x7FFFFFFFu) Fail("the audio is too long for one AVI file");
         std::uint64_t start = 0;
         for (std::uint32_t i = 0; i < video.frameCount; ++i) {
             const std::uint64_t end = AudioEnd(i);
-            maxAudio = std::max(maxAudio, static_cast<std::uint32_t>(end - start));
+            maxAudio = std::max(maxAudio, end - start);
             start = end;
         }
+        if (maxAudio > 0x7FFFFFFFu)
+            Fail(path_ + ": the sound of one frame would take " + std::to_string(maxAudio) +
+                 " bytes, more than the 2147483647 of a chunk; give more frames");
     }
     const std::uint64_t avgAudio =
         audio_ == nullptr
@@ -142,16 +155,17 @@ MovieWriter::MovieWriter(const AtomicOutput& output, const FrameRate& rate, cons
     // when interleaved, else the largest chunk.
     main.dwSuggestedBufferSize =
         interleave && audio_ != nullptr
-            ? static_cast<std::uint32_t>(12 + 8 + riff::PaddedSize(frameBytes) + 8 +
-                                         riff::PaddedSize(maxAudio))
-            : std::max(frameBytes, maxAudio);
+            ? Clamp32(12 + 8 + riff::PaddedSize(frameBytes) + 8 +
+                      riff::PaddedSize(static_cast<std::uint32_t>(maxAudio)))
+            : static_cast<std::uint32_t>(std::max<std::uint64_t>(frameBytes, maxAudio));
     main.dwWidth = static_cast<std::uint32_t>(video.width);
     main.dwHeight = static_cast<std::uint32_t>(video.height);
 
+    ClearSystemError();
     file_ = AVIOPEN(output.TempPath().c_str(), MMIO_CREATE | MMIO_WRITE, &main, sizeof main);
     if (file_ == nullptr || file_ == AVIOPEN_DELETED) {
         file_ = nullptr;
-        Fail(path_ + ": cannot create the AVI file");
+        Fail(path_ + ": cannot create the AVI file: " + Reason());
     }
     const FOURCC handler = video.codec == VideoCodec::kRle8    ? MakeFourCC("mrle")
                            : video.codec == VideoCodec::kMjpeg ? MakeFourCC("MJPG")
@@ -160,23 +174,25 @@ MovieWriter::MovieWriter(const AtomicOutput& output, const FrameRate& rate, cons
         StreamHeader(MakeFourCC("vids"), handler, rate.scale, rate.rate, video.frameCount,
                      frameBytes, 0, video.width, video.height);
     const Bytes videoFormat = VideoFormat(video);
+    ClearSystemError();
     if (AVICREATESTREAM(file_, videoHeader.data(), static_cast<std::int32_t>(videoHeader.size())) !=
             1 ||
         AVIWRITESTREAMFORMAT(file_, videoFormat.data(),
                              static_cast<std::int32_t>(videoFormat.size())) != AVI_WRITE_OK)
-        Fail(path_ + ": cannot write the video stream's header");
+        Fail(path_ + ": cannot write the video stream's header: " + Reason());
     if (audio_ != nullptr) {
         const WaveFormat& w = audio_->fields;
         const Bytes audioHeader =
             StreamHeader(MakeFourCC("auds"), 0, w.nBlockAlign, w.nSamplesPerSec * w.nBlockAlign,
                          static_cast<std::uint32_t>(audio_->samples.size() / w.nBlockAlign),
-                         maxAudio, w.nBlockAlign, 0, 0);
+                         static_cast<std::uint32_t>(maxAudio), w.nBlockAlign, 0, 0);
         const Bytes audioFormat = AudioFormat(w);
+        ClearSystemError();
         if (AVICREATESTREAM(file_, audioHeader.data(),
                             static_cast<std::int32_t>(audioHeader.size())) != 2 ||
             AVIWRITESTREAMFORMAT(file_, audioFormat.data(),
                                  static_cast<std::int32_t>(audioFormat.size())) != AVI_WRITE_OK)
-            Fail(path_ + ": cannot write the audio stream's header");
+            Fail(path_ + ": cannot write the audio stream's header: " + Reason());
     }
 }
 
@@ -219,6 +235,7 @@ void MovieWriter::WriteChunk(std::uint16_t kind, const std::uint8_t* data,
                              std::int32_t frameBytes) {
     if (framesWritten_ >= video_.frameCount) Fail(path_ + ": more frames than announced");
     std::int32_t result;
+    ClearSystemError();
     if (audio_ == nullptr) {
         result = AVIWRITETOSTREAM(file_, 1, kind, data, frameBytes);
     } else {
@@ -229,7 +246,7 @@ void MovieWriter::WriteChunk(std::uint16_t kind, const std::uint8_t* data,
         audioWritten_ = end;
     }
     if (result != AVI_WRITE_OK)
-        Fail(path_ + ": cannot write frame " + std::to_string(framesWritten_));
+        Fail(path_ + ": cannot write frame " + std::to_string(framesWritten_) + ": " + Reason());
     ++framesWritten_;
 }
 
@@ -238,9 +255,10 @@ void MovieWriter::Finish() {
     // AVICLOSE writes the rest of the movie list, idx1 and the form's size;
     // it gives AVI_WRITE_FAILED when they could not all be written (a full
     // disk), and the file record is released either way.
+    ClearSystemError();
     const std::int32_t closed = AVICLOSE(file_);
     file_ = nullptr;
-    if (closed != AVI_WRITE_OK) Fail(path_ + ": the file could not be finished (disk full?)");
+    if (closed != AVI_WRITE_OK) Fail(path_ + ": the file could not be finished: " + Reason());
 }
 
 } // namespace zebavi::tool

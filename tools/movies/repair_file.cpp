@@ -13,6 +13,8 @@
 
 #include <zebavi40.h>
 
+#include "movies/avi_forms.h"
+#include "movies/repair_counts.h"
 #include "support/atomic_output.h"
 #include "support/byte_source.h"
 #include "support/file_checks.h"
@@ -89,18 +91,28 @@ RepairPlan RepairFile(const std::string& input, const std::string& output) {
     } catch (const ToolError& e) {
         Fail(input + ": " + e.what());
     }
-    if (plan.changes.empty() && inPlace) {
+    // A writer that stopped in a later form leaves sizes that are sound; what
+    // it did not write is that form's standard indexes and the true counts.
+    const bool unfinished = !UnfinishedReason(*in, ReadAviForms(*in)).empty();
+    if (plan.changes.empty() && !unfinished && inPlace) {
         if (!OpensInTheLibrary(input))
             Fail(input +
                  ": could not repair it: it does not open, and nothing in it can be mended");
         return plan;
     }
-    AtomicOutput out(output);
+    AtomicOutput out(output, OutputNeeds::kNamedFile);
     Write(*in, plan, out);
     in.reset(); // closed before the output takes its name: Windows replaces no open file
     if (std::fflush(out.Stream()) != 0) Fail(output + ": write error: " + std::strerror(errno));
     if (!OpensInTheLibrary(out.TempPath()))
         Fail(input + ": could not repair it: the repaired file would not open");
+    // The counts of a file that needed mending: what it holds now.
+    if (!plan.changes.empty() || unfinished) {
+        SettleIndexesAndCounts(out, &plan.changes);
+        if (std::fflush(out.Stream()) != 0) Fail(output + ": write error: " + std::strerror(errno));
+        if (!OpensInTheLibrary(out.TempPath()))
+            Fail(input + ": could not repair it: the repaired file would not open");
+    }
     out.Commit();
     return plan;
 }

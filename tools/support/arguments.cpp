@@ -3,8 +3,17 @@
 #include "support/tool_error.h"
 
 namespace zebavi::tool {
+namespace {
 
-Arguments::Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
+const OptionSpec* FindOption(std::span<const OptionSpec> options, const std::string& name) {
+    for (const auto& option : options)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+} // namespace
+
+Arguments::Arguments(const std::vector<std::string>& args, std::span<const OptionSpec> options,
                      std::size_t minPositional, std::size_t maxPositional) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -17,23 +26,33 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
             optionsEnded = true;
             continue;
         }
-        if (arg[1] != '-') throw UsageError("unknown option " + arg);
-        std::string name = arg.substr(2);
+        std::string name;
         std::string value;
         bool hasInlineValue = false;
-        if (const auto eq = name.find('='); eq != std::string::npos) {
+        if (arg[1] != '-') {
+            // -x, or -xVALUE for an option that takes one
+            for (const auto& option : options)
+                if (option.shortName == arg[1]) name = option.name;
+            if (name.empty() || (arg.size() > 2 && !FindOption(options, name)->TakesValue()))
+                throw UsageError("unknown option " + arg);
+            if (arg.size() > 2) {
+                value = arg.substr(2);
+                hasInlineValue = true;
+            }
+        } else {
+            name = arg.substr(2);
+        }
+        if (const auto eq = name.find('='); arg[1] == '-' && eq != std::string::npos) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
             hasInlineValue = true;
         }
-        const OptionSpec* known = nullptr;
-        for (const auto& option : options)
-            if (name == option.name) known = &option;
+        const OptionSpec* known = FindOption(options, name);
         if (known == nullptr) throw UsageError("unknown option --" + name);
-        if (known->takesValue && !hasInlineValue) {
+        if (known->TakesValue() && !hasInlineValue) {
             if (i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
             value = args[++i];
-        } else if (!known->takesValue && hasInlineValue) {
+        } else if (!known->TakesValue() && hasInlineValue) {
             throw UsageError("option --" + name + " takes no value");
         }
         given_.insert(name);

@@ -1,25 +1,33 @@
 // The command line of one command: positional arguments and options in the
-// usual Unix forms (--name VALUE, --name=VALUE, --flag; "--" ends options).
+// usual Unix forms (--name VALUE, --name=VALUE, --flag, -x, -x VALUE; "--"
+// ends options; "-" alone is a positional argument: standard input or
+// output). Each option is described once, in a table that the parsing and
+// the command's --help both read.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace zebavi::tool {
 
 struct OptionSpec {
-    const char* name; // without the leading "--"
-    bool takesValue;
+    const char* name;      // without the leading "--"
+    char shortName;        // the letter of "-x", or 0
+    const char* valueName; // "N" in "--count N"; null for a flag
+    const char* fallback;  // what applies when it is not given, for --help; null: nothing
+    const char* help;      // one line for --help
+    [[nodiscard]] bool TakesValue() const noexcept { return valueName != nullptr; }
 };
 
 class Arguments {
   public:
     // Throws UsageError for an unknown option, a missing value, or a count
     // of positional arguments outside [minPositional, maxPositional].
-    Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
+    Arguments(const std::vector<std::string>& args, std::span<const OptionSpec> options,
               std::size_t minPositional, std::size_t maxPositional);
 
     [[nodiscard]] const std::vector<std::string>& Positional() const noexcept {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "support/run_settings.h"
 #include "support/tool_system.h"
 
 namespace zebavi::tool {
@@ -16,7 +17,7 @@ std::int64_t NowMs() {
 } // namespace
 
 Progress::Progress(std::string label, std::uint64_t total)
-    : label_(std::move(label)), total_(total), enabled_(StderrIsTerminal()) {}
+    : label_(std::move(label)), total_(total), enabled_(!Settings().quiet && StderrIsTerminal()) {}
 
 Progress::~Progress() {
     Done();

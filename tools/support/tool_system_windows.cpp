@@ -1,6 +1,8 @@
 // The tool's system calls on Windows: the ANSI entry points (CreateFileA,
-// MoveFileExA, CreateDirectoryA), so that names mean what they mean to the
-// library's CreateFileA; the C runtime's _fseeki64, _setmode and _isatty.
+// MoveFileExA, CreateDirectoryA, DeleteFileA, GetFileAttributesA), so that
+// names mean what they mean to the library's CreateFileA; the console's
+// control handler; the C runtime's _fseeki64, _setmode, _isatty and
+// _open_osfhandle.
 //
 // <windows.h> stays inside this file: it defines RGB, GetObject, DeleteObject
 // and more as macros, names the toolkit's headers declare themselves.
@@ -14,6 +16,10 @@
 #endif
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
@@ -134,6 +140,143 @@ bool RenameOver(const std::string& from, const std::string& to, std::string* err
     return false;
 }
 
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error) {
+    if (MoveFileExA(from.c_str(), to.c_str(), 0)) return true;
+    *error = ErrorText(GetLastError());
+    return false;
+}
+
+OutputFacts LookUpOutput(const std::string& path) {
+    OutputFacts facts;
+    const FileFacts file = LookUpFile(path);
+    facts.kind = file.kind;
+    facts.error = file.error;
+    if (facts.kind != FileKind::kRegular) return facts;
+    facts.target = path;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    facts.writable =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    return facts;
+}
+
+bool KeepPermissions(const std::string&, const std::string&, std::string*) {
+    return true; // a writable file's attributes are those of a new one
+}
+
+std::FILE* OpenInPlace(const std::string& path, std::string* error) {
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
+    if (stream == nullptr) *error = std::strerror(errno);
+    return stream;
+}
+
+std::FILE* OpenForUpdate(const std::string& path) {
+    // FILE_SHARE_DELETE, which fopen does not give: the interrupt handler
+    // removes the file while it is open.
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "r+b");
+    if (stream == nullptr) _close(fd);
+    return stream;
+}
+
+std::string TemporaryFolder() {
+    char folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH) return ".\\";
+    return std::string(folder, length);
+}
+
+void ClearSystemError() noexcept {
+    SetLastError(0);
+    errno = 0;
+}
+
+std::string LastSystemError() {
+    const DWORD code = GetLastError();
+    if (code != 0) return ErrorText(code);
+    return errno == 0 ? std::string() : std::strerror(errno);
+}
+
+std::string NameAsUtf8(const std::string& name) {
+    if (name.empty()) return name;
+    const int wide =
+        MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    if (wide <= 0) return name;
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    (void)MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), text.data(),
+                              wide);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return name;
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    (void)WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+}
+
+namespace {
+
+// The handler runs on a thread of its own: it takes this lock and never
+// gives it back, so that no temporary file is made after it has looked.
+CRITICAL_SECTION g_interrupts;
+INIT_ONCE g_interruptsMade = INIT_ONCE_STATIC_INIT;
+void (*g_cleanup)() noexcept = nullptr;
+
+BOOL CALLBACK MakeLock(PINIT_ONCE, PVOID, PVOID*) {
+    InitializeCriticalSection(&g_interrupts);
+    return TRUE;
+}
+
+CRITICAL_SECTION* Lock() {
+    (void)InitOnceExecuteOnce(&g_interruptsMade, MakeLock, nullptr, nullptr);
+    return &g_interrupts;
+}
+
+BOOL WINAPI OnControl(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        EnterCriticalSection(Lock());
+        if (g_cleanup != nullptr) g_cleanup();
+        // What the system's own handler ends a program with.
+        ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void CallOnInterrupt(void (*cleanup)() noexcept) {
+    (void)Lock();
+    g_cleanup = cleanup;
+    (void)SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+InterruptsHeld::InterruptsHeld() noexcept : saved_{} {
+    EnterCriticalSection(Lock());
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    LeaveCriticalSection(Lock());
+}
+
+bool RemoveFileNow(const char* path) noexcept {
+    return DeleteFileA(path) != 0;
+}
+
 bool MakeFolder(const std::string& path, std::string* error) {
     if (CreateDirectoryA(path.c_str(), nullptr)) return true;
     *error = ErrorText(GetLastError());
@@ -166,6 +309,7 @@ bool StderrIsTerminal() {
 void UseBinaryStandardStreams() {
     // Text mode would write every "\n" as "\r\n": the reports and messages
     // stay byte for byte those of the POSIX build.
+    (void)_setmode(_fileno(stdin), _O_BINARY);
     (void)_setmode(_fileno(stdout), _O_BINARY);
     (void)_setmode(_fileno(stderr), _O_BINARY);
 }

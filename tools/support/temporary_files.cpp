@@ -1,0 +1,81 @@
+// The list is a fixed table of names that the handler reads as it is: a
+// name is written into a free slot before the slot is marked used, and
+// marked free before it is reused, with interrupts held off meanwhile (on
+// Windows the handler runs on a thread of its own and takes the same lock).
+#include "support/temporary_files.h"
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <random>
+
+#include "support/tool_error.h"
+#include "support/tool_system.h"
+
+namespace zebavi::tool {
+namespace {
+
+// A run holds a few at a time: an output, the copy of standard input.
+constexpr std::size_t kSlots = 16;
+
+struct Slot {
+    std::atomic<bool> used{false};
+    std::string name; // written only while unused, with interrupts held off
+};
+
+std::array<Slot, kSlots>& Slots() {
+    static std::array<Slot, kSlots> slots;
+    return slots;
+}
+
+// Runs in the handler: no allocation, no lock.
+void RemoveListed() noexcept {
+    for (Slot& slot : Slots())
+        if (slot.used.load()) (void)RemoveFileNow(slot.name.c_str());
+}
+
+// Six letters or digits, different in each process and on each call.
+std::string UniqueSuffix() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = kLetters[pick(generator)];
+    return suffix;
+}
+
+} // namespace
+
+void RemoveTemporaryFilesOnInterrupt() {
+    (void)Slots(); // made before any handler can run
+    CallOnInterrupt(RemoveListed);
+}
+
+std::string MakeTemporaryFile(const std::string& stem, const std::string& what) {
+    std::string error = "too many temporary files";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = stem + UniqueSuffix();
+        const InterruptsHeld held;
+        Slot* free = nullptr;
+        for (Slot& slot : Slots())
+            if (free == nullptr && !slot.used.load()) free = &slot;
+        if (free == nullptr) break;
+        const NewFile made = MakeNewFile(name, &error);
+        if (made == NewFile::kMade) {
+            free->name = name;
+            free->used.store(true);
+            return name;
+        }
+        if (made == NewFile::kFailed) break;
+    }
+    Fail(what + ": cannot create a file there: " + error);
+}
+
+void ForgetTemporaryFile(const std::string& path) noexcept {
+    const InterruptsHeld held;
+    for (Slot& slot : Slots())
+        if (slot.used.load() && slot.name == path) slot.used.store(false);
+}
+
+} // namespace zebavi::tool
