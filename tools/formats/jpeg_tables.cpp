@@ -1,5 +1,7 @@
 #include "formats/jpeg_tables.h"
 
+#include <algorithm>
+
 #include <cstddef>
 
 namespace zebavi::tool {
@@ -96,38 +98,16 @@ bool SegmentHasOverlongTable(const Bytes& jpeg, std::size_t at) noexcept {
 } // namespace
 
 bool HasOverlongHuffmanTable(const Bytes& jpeg) noexcept {
-    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != kSoi) return false;
-    bool afterFrame = false; // past the frame header (SOF0, SOF1 or SOF2)
-    std::size_t at = 2;
-    while (at < jpeg.size()) {
-        // A marker, after any fill bytes. Before the frame header a decoder
-        // passes over other bytes to the next FF (padding some writers
-        // leave); after it, it stops.
-        if (jpeg[at] != 0xFF) {
-            if (afterFrame) return false;
-            ++at;
-            continue;
-        }
-        while (at < jpeg.size() && jpeg[at] == 0xFF)
-            ++at;
-        if (at >= jpeg.size()) return false;
-        const std::uint8_t marker = jpeg[at++];
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) return false;
-        if (marker == kDht && SegmentHasOverlongTable(jpeg, at)) return true;
-        const std::size_t length = std::size_t{ByteAt(jpeg, at)} << 8 | ByteAt(jpeg, at + 1);
-        if (length < 2 || length > jpeg.size() - at) return false;
-        at += length;
-        afterFrame = afterFrame || marker == 0xC0 || marker == 0xC1 || marker == 0xC2;
-        if (marker != kSos) continue;
-        // The scan's coded data runs to the next marker: an FF not followed
-        // by a stuffed 00, a fill byte or a restart marker (RSTn, D0 to D7).
-        for (; at + 1 < jpeg.size(); ++at) {
-            const std::uint8_t next = jpeg[at + 1];
-            if (jpeg[at] == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7))
-                break;
-        }
-        if (at + 1 >= jpeg.size()) return false;
-    }
+    // stb_image tries every buffer that is not a PNG as a JPEG, passes over
+    // fill bytes before and between markers as it likes, and reads a DHT
+    // segment wherever its walk meets one: rather than follow that walk,
+    // every FF C4 in the bytes is taken as a DHT segment. A JPEG's coded data
+    // holds no FF C4 (an FF there is followed by 00 or a restart marker).
+    static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (jpeg.size() >= 8 && std::equal(kPng, kPng + 8, jpeg.data())) return false;
+    for (std::size_t at = 0; at + 1 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == kDht && SegmentHasOverlongTable(jpeg, at + 2))
+            return true;
     return false;
 }
 

@@ -22,14 +22,12 @@ namespace zebavi::tool {
 // the frame as it is.
 [[nodiscard]] Bytes WithHuffmanTables(const Bytes& frame);
 
-// True when a JPEG picture has a DHT segment, before its first scan or
-// between scans (following the segments by their lengths, over padding
-// before the frame header, and each scan's coded data to the next marker,
-// as stb_image reads them), with a table of
-// more than 256 codes. No JPEG picture has one: a table codes at most the
-// 256 byte values. stb_image 2.27 (Debian 12's) builds such a table before
-// it counts its codes, and writes past its arrays, so these bytes must not
-// reach it. False for bytes that do not begin with SOI.
+// True when bytes that are not a PNG picture (stb_image tries all others as
+// JPEG) hold a DHT segment, at any FF C4 in them, with a table of more than
+// 256 codes. No JPEG picture has one: a table codes at most the 256 byte
+// values, and a JPEG's coded data holds no FF C4. stb_image 2.27 (Debian
+// 12's) builds such a table before it counts its codes, and writes past its
+// arrays, so these bytes must not reach it.
 [[nodiscard]] bool HasOverlongHuffmanTable(const Bytes& jpeg) noexcept;
 
 } // namespace zebavi::tool
