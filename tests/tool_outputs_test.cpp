@@ -163,14 +163,24 @@ pid_t Start(const std::vector<std::string>& args, const std::string& input,
     return child;
 }
 
-// Waits until a temporary file is in the folder and holds at least `bytes`.
+// True when the file, or a file in the folder of that name, holds at least
+// `bytes`.
+bool HoldsAtLeast(const std::string& path, std::uintmax_t bytes) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        for (const auto& entry : std::filesystem::directory_iterator(path, error))
+            if (HoldsAtLeast(entry.path().string(), bytes)) return true;
+        return false;
+    }
+    return std::filesystem::file_size(path, error) >= bytes && !error;
+}
+
+// Waits until a temporary file is in the folder (make's lies in a temporary
+// folder of its own there) and holds at least `bytes`.
 bool TemporaryFileGrows(const std::string& folder, std::uintmax_t bytes, pid_t child) {
     for (int i = 0; i < 20000; ++i) {
-        for (const std::string& name : Hidden(folder)) {
-            std::error_code error;
-            if (std::filesystem::file_size(folder + "/" + name, error) >= bytes && !error)
-                return true;
-        }
+        for (const std::string& name : Hidden(folder))
+            if (HoldsAtLeast(folder + "/" + name, bytes)) return true;
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(500));

@@ -180,7 +180,7 @@ int RunDemo(const Arguments& a) {
     video.frameCount = kFrames;
     const WavAudio tone = Tone(kFrames);
 
-    AtomicOutput output(out, OutputNeeds::kNamedFile);
+    AtomicOutput output(out, OutputNeeds::kCreatedByName);
     {
         MovieWriter writer(output, kRate, video, &tone, true);
         Progress progress("demo", kFrames);

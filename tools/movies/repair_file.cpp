@@ -1,7 +1,8 @@
 // Repairing a file on disk (movies/repair_file.h). The input is read as a
-// FileSource, through its buffer for the walk's headers and in pieces of
-// 1 MiB for the copy; the output goes to a temporary file that the library
-// must open before it takes the output's name.
+// FileSource, through its buffer for the walk's headers; the bytes kept are
+// copied by the system where it can (AtomicOutput::CopyFrom), without
+// passing through the tool; the output goes to a temporary file that the
+// library must open before it takes the output's name.
 #include "movies/repair_file.h"
 
 #include <algorithm>
@@ -23,18 +24,8 @@
 namespace zebavi::tool {
 namespace {
 
-constexpr std::size_t kCopy = 1024 * 1024;
-
-void Copy(const ByteSource& in, std::uint64_t from, std::uint64_t to, AtomicOutput& out) {
-    std::vector<std::uint8_t> buffer(
-        static_cast<std::size_t>(std::min<std::uint64_t>(kCopy, to - from)));
-    while (from < to) {
-        const auto count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - from));
-        in.Read(from, buffer.data(), count);
-        out.Write(buffer.data(), count);
-        from += count;
-    }
+void Copy(const FileSource& in, std::uint64_t from, std::uint64_t to, AtomicOutput& out) {
+    if (from < to) out.CopyFrom(in, from, to - from);
 }
 
 [[noreturn]] void FailOutside(const SizePatch& patch) {
@@ -44,7 +35,7 @@ void Copy(const ByteSource& in, std::uint64_t from, std::uint64_t to, AtomicOutp
 
 // The input's bytes in [from, to) in pieces, each size field the patches
 // from *next on set inside them replaced where it lies.
-void CopyPatched(const ByteSource& in, std::uint64_t from, std::uint64_t to,
+void CopyPatched(const FileSource& in, std::uint64_t from, std::uint64_t to,
                  const std::vector<SizePatch>& patches, std::size_t* next, AtomicOutput& out) {
     for (; *next < patches.size() && patches[*next].offset < to; ++*next) {
         const SizePatch& patch = patches[*next];
@@ -58,7 +49,7 @@ void CopyPatched(const ByteSource& in, std::uint64_t from, std::uint64_t to,
     Copy(in, from, to, out);
 }
 
-void Write(const ByteSource& in, const RepairPlan& plan, AtomicOutput& out) {
+void Write(const FileSource& in, const RepairPlan& plan, AtomicOutput& out) {
     std::size_t next = 0;
     CopyPatched(in, 0, plan.keep, plan.patches, &next, out);
     out.Write(plan.appended.data(), plan.appended.size());

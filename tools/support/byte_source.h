@@ -42,10 +42,11 @@ class MemorySource final : public ByteSource {
     std::uint64_t size_;
 };
 
-// A regular file, read through a buffer of 64 KiB around the last small
-// read (the walks read headers that lie close to one another), and straight
-// into the caller's memory for reads of more than half of it. Its size is the
-// one it had when it was opened.
+// A regular file, read through a buffer around the last small read: 64 KiB
+// while the reads lie close to one another (the walks read headers of small
+// chunks), a page while each lands far from the last (headers between large
+// chunks); and straight into the caller's memory for reads of more than 32
+// KiB. Its size is the one it had when it was opened.
 class FileSource final : public ByteSource {
   public:
     // Throws ToolError naming the file when it is not a regular file or
@@ -57,6 +58,9 @@ class FileSource final : public ByteSource {
 
     [[nodiscard]] std::uint64_t Size() const override { return size_; }
     void Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override;
+    // The stream it reads through, for copies inside the system
+    // (AtomicOutput::CopyFrom), which neither use nor move its position.
+    [[nodiscard]] std::FILE* Stream() const noexcept { return file_; }
 
   private:
     void ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
@@ -66,6 +70,7 @@ class FileSource final : public ByteSource {
     std::uint64_t size_ = 0;
     mutable std::vector<std::uint8_t> buffer_;
     mutable std::uint64_t bufferAt_ = 0;
+    mutable unsigned readsFromBuffer_ = 2; // since it was filled; the first fill is full
 };
 
 } // namespace zebavi::tool

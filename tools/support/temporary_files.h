@@ -6,6 +6,7 @@
 // a shell sees what it expects.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace zebavi::tool {
@@ -16,11 +17,24 @@ void RemoveTemporaryFilesOnInterrupt();
 
 // Makes a new, empty file of a name `stem` followed by six random letters
 // and digits, lists it for removal on an interrupt, and returns its name.
-// An interrupt never finds the file made and not yet listed. Throws ToolError
-// naming `what` when no file can be made there.
-[[nodiscard]] std::string MakeTemporaryFile(const std::string& stem, const std::string& what);
+// An interrupt never finds the file made and not yet listed. With `stream`,
+// the file stays open there (MakeNewFile). Throws ToolError naming `what`
+// when no file can be made there.
+[[nodiscard]] std::string MakeTemporaryFile(const std::string& stem, const std::string& what,
+                                            std::FILE** stream = nullptr);
 
-// Takes the name off the list: the file was renamed, or removed.
+// The same for a folder that only this user may enter, for a file that
+// another writer creates by name inside it (ListTemporaryFile). An
+// interrupt removes the listed files first, then the folders.
+[[nodiscard]] std::string MakeTemporaryFolder(const std::string& stem, const std::string& what);
+// Gives a file without a name (MakeNamelessFile) a temporary
+// name and lists it, as MakeTemporaryFile does.
+[[nodiscard]] std::string LinkTemporaryName(std::FILE* nameless, const std::string& stem,
+                                            const std::string& what);
+// Lists a file that is about to be made inside such a folder.
+void ListTemporaryFile(const std::string& path, const std::string& what);
+
+// Takes the name off the list: the file (or folder) was renamed, or removed.
 void ForgetTemporaryFile(const std::string& path) noexcept;
 
 } // namespace zebavi::tool

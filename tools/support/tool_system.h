@@ -39,8 +39,25 @@ struct FileIdentity {
 
 enum class NewFile { kMade, kExists, kFailed };
 // Makes an empty file of that name, only when there is none yet, with the
-// permissions a new file gets; error says why it failed.
-[[nodiscard]] NewFile MakeNewFile(const std::string& path, std::string* error);
+// permissions a new file gets; error says why it failed. With `stream`, the
+// file made stays open there to read and write, as OpenForUpdate opens it.
+[[nodiscard]] NewFile MakeNewFile(const std::string& path, std::string* error,
+                                  std::FILE** stream = nullptr);
+// A file without a name yet in the folder (empty: the current one), open to
+// read and write (O_TMPFILE on Linux): written, then given its name by
+// LinkNamelessFile. One that never gets a name is gone when the program
+// ends, however it ends: an interrupt has nothing to remove. Null where the
+// system or the file system has no such files (a temporary name is used
+// then).
+[[nodiscard]] std::FILE* MakeNamelessFile(const std::string& folder);
+// Gives the nameless file the name `path` in its folder, only when there is
+// no file of that name (kExists then).
+[[nodiscard]] NewFile LinkNamelessFile(std::FILE* stream, const std::string& path,
+                                       std::string* error);
+
+// Makes a folder of that name that only this user may enter, only when
+// there is none yet.
+[[nodiscard]] NewFile MakeNewPrivateFolder(const std::string& path, std::string* error);
 
 // Moves the file `from` to the name `to`, replacing a file there.
 [[nodiscard]] bool RenameOver(const std::string& from, const std::string& to, std::string* error);
@@ -106,14 +123,47 @@ class InterruptsHeld {
     unsigned char saved_[128]; // the signal mask held (sigset_t on POSIX)
 };
 
-// Removes a file by name; safe in a signal handler.
+// Removes a file, or an empty folder, by name; safe in a signal handler.
 bool RemoveFileNow(const char* path) noexcept;
+bool RemoveFolderNow(const char* path) noexcept;
 
 // Makes a folder; error says why it could not.
 [[nodiscard]] bool MakeFolder(const std::string& path, std::string* error);
 
+// Bytes to write, one piece of several.
+struct WritePiece {
+    const void* data;
+    std::size_t size;
+};
+// Flushes the stream, then writes the pieces one after another where its
+// file stands, in one system call where the system gathers pieces (writev):
+// a picture's header and rows reach the file as one write, without a copy
+// that joins them. False, with errno, when not all could be written. The
+// stream's idea of its position is not kept: seek (SeekStream, or to the
+// end) before asking it.
+[[nodiscard]] bool WritePieces(std::FILE* stream, const WritePiece* pieces, std::size_t count);
+
+// Copies `count` bytes of the file `from` at `fromOffset` to the file `to` at
+// `toOffset` inside the system, without passing them through this program
+// (copy_file_range: a block-sharing file system shares the blocks, others
+// copy within the kernel); the streams' positions are not used or moved.
+// Gives the bytes copied. The rest, when it stops short (across file
+// systems, a system without it, Windows: every byte; or an error), is the
+// caller's to copy through memory, which meets and reports an error that
+// stopped the system's copy (a full disk, an I/O error) in its own words.
+[[nodiscard]] std::uint64_t CopyInSystem(std::FILE* from, std::uint64_t fromOffset, std::FILE* to,
+                                         std::uint64_t toOffset, std::uint64_t count);
+
+// Reads `count` bytes at `offset` of the file the stream reads, without
+// using or moving the stream's position (pread on POSIX systems); false when
+// not all of them could be read.
+[[nodiscard]] bool ReadAt(std::FILE* stream, std::uint64_t offset, void* out, std::size_t count);
+
 // Sets the position of the stream, beyond 2 GiB too.
 [[nodiscard]] bool SeekStream(std::FILE* stream, std::uint64_t offset);
+
+// The position of the stream, beyond 2 GiB too.
+[[nodiscard]] std::optional<std::uint64_t> StreamPosition(std::FILE* stream);
 
 // The size of what the stream reads, when it is a regular file.
 [[nodiscard]] std::optional<std::uint64_t> RegularFileSize(std::FILE* stream);

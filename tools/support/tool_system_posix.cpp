@@ -1,14 +1,16 @@
 // The tool's system calls on POSIX systems: stat, lstat, realpath, open,
-// rename and renameat2, chmod and chown, mkdir, fseeko, fstat, isatty, and
-// the signal handlers.
+// rename and renameat2, linkat, chmod and chown, mkdir and rmdir, writev,
+// copy_file_range, fseeko, fstat, isatty, and the signal handlers.
 #include "support/tool_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace zebavi::tool {
@@ -169,6 +171,10 @@ bool RemoveFileNow(const char* path) noexcept {
     return unlink(path) == 0;
 }
 
+bool RemoveFolderNow(const char* path) noexcept {
+    return rmdir(path) == 0;
+}
+
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -176,15 +182,58 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                         static_cast<std::uint64_t>(info.st_ino)};
 }
 
-NewFile MakeNewFile(const std::string& path, std::string* error) {
+NewFile MakeNewFile(const std::string& path, std::string* error, std::FILE** stream) {
     // 0666 under the umask: the mode any new file gets.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = std::strerror(errno);
         return errno == EEXIST ? NewFile::kExists : NewFile::kFailed;
     }
-    close(fd);
+    if (stream == nullptr) {
+        close(fd);
+        return NewFile::kMade;
+    }
+    *stream = fdopen(fd, "r+b");
+    if (*stream == nullptr) {
+        *error = std::strerror(errno);
+        close(fd);
+        (void)unlink(path.c_str());
+        return NewFile::kFailed;
+    }
     return NewFile::kMade;
+}
+
+std::FILE* MakeNamelessFile(const std::string& folder) {
+#if defined(__linux__) && defined(O_TMPFILE)
+    // Linked by its /proc/self/fd name (AT_EMPTY_PATH takes a privilege), so
+    // /proc must be there before a file is made that could not be linked.
+    static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+    if (!linkable) return nullptr;
+    // 0666 under the umask: the mode any new file gets.
+    const int fd =
+        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr; // EOPNOTSUPP, EISDIR (older systems), ...: a named one then
+    std::FILE* stream = fdopen(fd, "r+b");
+    if (stream == nullptr) close(fd);
+    return stream;
+#else
+    (void)folder;
+    return nullptr;
+#endif
+}
+
+NewFile LinkNamelessFile(std::FILE* stream, const std::string& path, std::string* error) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(stream));
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return NewFile::kMade;
+    *error = std::strerror(errno);
+    return errno == EEXIST ? NewFile::kExists : NewFile::kFailed;
+}
+
+NewFile MakeNewPrivateFolder(const std::string& path, std::string* error) {
+    if (mkdir(path.c_str(), 0700) == 0) return NewFile::kMade;
+    *error = std::strerror(errno);
+    return errno == EEXIST ? NewFile::kExists : NewFile::kFailed;
 }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string* error) {
@@ -210,8 +259,93 @@ bool MakeFolder(const std::string& path, std::string* error) {
     return false;
 }
 
+bool WritePieces(std::FILE* stream, const WritePiece* pieces, std::size_t count) {
+    if (std::fflush(stream) != 0) return false;
+    constexpr std::size_t kMaxPieces = 16;
+    iovec vectors[kMaxPieces];
+    std::size_t first = 0, offset = 0; // the next byte: of pieces[first], at offset
+    for (;;) {
+        while (first < count && pieces[first].size == offset) {
+            ++first;
+            offset = 0;
+        }
+        if (first == count) return true;
+        std::size_t n = 0;
+        for (std::size_t i = first; i < count && n < kMaxPieces; ++i, ++n) {
+            const std::size_t skip = i == first ? offset : 0;
+            vectors[n].iov_base =
+                const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(pieces[i].data) + skip);
+            vectors[n].iov_len = pieces[i].size - skip;
+        }
+        const ssize_t written = writev(fileno(stream), vectors, static_cast<int>(n));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        // On past what was written: whole pieces, then into the next.
+        auto left = static_cast<std::size_t>(written);
+        while (first < count && left >= pieces[first].size - offset) {
+            left -= pieces[first].size - offset;
+            offset = 0;
+            ++first;
+        }
+        offset += left;
+    }
+}
+
+std::uint64_t CopyInSystem(std::FILE* from, std::uint64_t fromOffset, std::FILE* to,
+                           std::uint64_t toOffset, std::uint64_t count) {
+    std::uint64_t done = 0;
+#ifdef __linux__
+    // Offsets that pass off_t's range are left to the copy through memory.
+    constexpr std::uint64_t kMaxOffset = std::uint64_t{1} << 62;
+    if (fromOffset > kMaxOffset || toOffset > kMaxOffset || count > kMaxOffset) return 0;
+    auto in = static_cast<off64_t>(fromOffset), out = static_cast<off64_t>(toOffset);
+    while (done < count) {
+        // At most 1 GiB a call: the system copies no more in one.
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - done, std::uint64_t{1} << 30));
+        const ssize_t copied = copy_file_range(fileno(from), &in, fileno(to), &out, piece, 0);
+        if (copied > 0) {
+            done += static_cast<std::uint64_t>(copied);
+            continue;
+        }
+        if (copied < 0 && errno == EINTR) continue;
+        // Refused for these files or by this system (EXDEV, ENOSYS,
+        // EOPNOTSUPP, EINVAL), an error, or the input ended early (0).
+        break;
+    }
+#else
+    (void)from, (void)fromOffset, (void)to, (void)toOffset, (void)count;
+#endif
+    return done;
+}
+
+bool ReadAt(std::FILE* stream, std::uint64_t offset, void* out, std::size_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    while (count != 0) {
+        const ssize_t got = pread(fileno(stream), bytes, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        count -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
 bool SeekStream(std::FILE* stream, std::uint64_t offset) {
     return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+std::optional<std::uint64_t> StreamPosition(std::FILE* stream) {
+    const off_t at = ftello(stream);
+    if (at < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(at);
 }
 
 std::optional<std::uint64_t> RegularFileSize(std::FILE* stream) {

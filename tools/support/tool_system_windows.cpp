@@ -120,17 +120,54 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                         (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-NewFile MakeNewFile(const std::string& path, std::string* error) {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+NewFile MakeNewFile(const std::string& path, std::string* error, std::FILE** stream) {
+    // Kept open: with every kind of sharing, as OpenForUpdate opens it, so that
+    // the interrupt handler can remove it meanwhile.
+    HANDLE handle =
+        CreateFileA(path.c_str(), stream == nullptr ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE,
+                    stream == nullptr ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         *error = ErrorText(code);
         return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? NewFile::kExists
                                                                          : NewFile::kFailed;
     }
-    CloseHandle(handle);
+    if (stream == nullptr) {
+        CloseHandle(handle);
+        return NewFile::kMade;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+    *stream = fd < 0 ? nullptr : _fdopen(fd, "r+b");
+    if (*stream == nullptr) {
+        *error = "cannot open it as a stream";
+        if (fd < 0)
+            CloseHandle(handle);
+        else
+            _close(fd);
+        (void)DeleteFileA(path.c_str());
+        return NewFile::kFailed;
+    }
     return NewFile::kMade;
+}
+
+std::FILE* MakeNamelessFile(const std::string& /*folder*/) {
+    return nullptr; // no such files: a temporary name is used
+}
+
+NewFile LinkNamelessFile(std::FILE* /*stream*/, const std::string& /*path*/, std::string* error) {
+    *error = "files without a name are not supported";
+    return NewFile::kFailed;
+}
+
+NewFile MakeNewPrivateFolder(const std::string& path, std::string* error) {
+    // The folder's permissions are those it inherits: the user's own beside
+    // the destination.
+    if (CreateDirectoryA(path.c_str(), nullptr)) return NewFile::kMade;
+    const DWORD code = GetLastError();
+    *error = ErrorText(code);
+    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? NewFile::kExists
+                                                                     : NewFile::kFailed;
 }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string* error) {
@@ -277,14 +314,41 @@ bool RemoveFileNow(const char* path) noexcept {
     return DeleteFileA(path) != 0;
 }
 
+bool RemoveFolderNow(const char* path) noexcept {
+    return RemoveDirectoryA(path) != 0;
+}
+
 bool MakeFolder(const std::string& path, std::string* error) {
     if (CreateDirectoryA(path.c_str(), nullptr)) return true;
     *error = ErrorText(GetLastError());
     return false;
 }
 
+bool WritePieces(std::FILE* stream, const WritePiece* pieces, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (pieces[i].size != 0 &&
+            std::fwrite(pieces[i].data, 1, pieces[i].size, stream) != pieces[i].size)
+            return false;
+    return std::fflush(stream) == 0;
+}
+
+std::uint64_t CopyInSystem(std::FILE* /*from*/, std::uint64_t /*fromOffset*/, std::FILE* /*to*/,
+                           std::uint64_t /*toOffset*/, std::uint64_t /*count*/) {
+    return 0; // CopyFile copies whole files only: every byte goes through memory
+}
+
+bool ReadAt(std::FILE* stream, std::uint64_t offset, void* out, std::size_t count) {
+    return SeekStream(stream, offset) && std::fread(out, 1, count, stream) == count;
+}
+
 bool SeekStream(std::FILE* stream, std::uint64_t offset) {
     return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+std::optional<std::uint64_t> StreamPosition(std::FILE* stream) {
+    const __int64 at = _ftelli64(stream);
+    if (at < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(at);
 }
 
 std::optional<std::uint64_t> RegularFileSize(std::FILE* stream) {
