@@ -51,7 +51,7 @@ Bytes BlackJpeg(const VideoFormat& format, const std::string& where) {
 }
 
 void WriteBytes(const std::string& name, const Bytes& bytes) {
-    AtomicOutput output(name, OutputNeeds::kStream);
+    AtomicOutput output(name, OutputNeeds::kStream, OutputBuffer::kNone);
     output.Write(bytes.data(), bytes.size());
     output.Commit();
 }

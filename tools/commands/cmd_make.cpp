@@ -19,6 +19,7 @@
 #include "formats/bmp_file.h"
 #include "formats/packed_dib.h"
 #include "formats/picture_file.h"
+#include "formats/picture_reader.h"
 #include "formats/png_jpeg.h"
 #include "movies/movie_writer.h"
 #include "support/arguments.h"
@@ -46,12 +47,6 @@ void MapOntoPalette(Image* image, HPALETTE palette, const std::string& name) {
     UnpackPixels(dib.Get(), false, image);
 }
 
-PictureKind KindOf(const Bytes& file, const std::string& name) {
-    PictureKind kind{};
-    if (!PictureKindOf(file, &kind)) Fail(name + ": not a BMP file, PNG file or JPEG file");
-    return kind;
-}
-
 // An MJPEG track of the frames, the first given: its size is the first
 // picture's, and its largest chunk the largest file's, known before the
 // headers are written.
@@ -70,8 +65,8 @@ VideoTrack MjpegTrack(const std::vector<std::string>& frames, const Bytes& first
 }
 
 // The next MJPEG frame: a JPEG picture of the track's size.
-void CheckMjpegFrame(const Bytes& picture, const std::string& name, const VideoTrack& video) {
-    const PictureKind kind = KindOf(picture, name);
+void CheckMjpegFrame(const Bytes& picture, PictureKind kind, const std::string& name,
+                     const VideoTrack& video) {
     if (kind != PictureKind::kJpeg)
         Fail(name + ": a " + PictureKindName(kind) +
              " file; the frames of an MJPEG movie are JPEG files (--codec raw decodes JPEG "
@@ -105,18 +100,21 @@ int RunMake(const Arguments& a) {
     WavAudio audio;
     if (withAudio) audio = ReadWavFile(a.Value("audio", ""));
 
-    Bytes firstFile = ReadPictureBytes(frames[0]);
-    const PictureKind firstKind = KindOf(firstFile, frames[0]);
+    // Every frame is read through one reader, which keeps its buffers.
+    PictureReader reader;
+    const Bytes& firstFile = reader.Load(frames[0]);
+    const PictureKind firstKind = reader.Kind();
     if (codec.empty()) codec = firstKind == PictureKind::kJpeg ? "mjpeg" : "raw";
     const bool mjpeg = codec == "mjpeg";
     if (mjpeg && firstKind != PictureKind::kJpeg)
         Fail(frames[0] + ": --codec mjpeg stores JPEG frames as they are; this is a " +
              PictureKindName(firstKind) + " file");
-    Image first = mjpeg ? Image{} : DecodePicture(firstFile, frames[0]);
     VideoTrack video;
     if (mjpeg) {
         video = MjpegTrack(frames, firstFile);
     } else {
+        reader.Decode(frames[0]);
+        const Image& first = reader.Picture();
         video.width = first.width;
         video.height = first.height;
         video.bitCount = first.bitCount;
@@ -124,9 +122,9 @@ int RunMake(const Arguments& a) {
     }
     video.frameCount = static_cast<std::uint32_t>(frames.size());
     if (codec == "rle8") {
-        if (first.bitCount != 8)
+        if (video.bitCount != 8)
             Fail(frames[0] + ": --codec rle8 takes frames of 8 bits or fewer, this one has " +
-                 std::to_string(first.bitCount));
+                 std::to_string(video.bitCount));
         video.codec = VideoCodec::kRle8;
         video.keyInterval = keyInterval;
     }
@@ -138,26 +136,26 @@ int RunMake(const Arguments& a) {
         i.width = 1;
         i.height = 1;
         i.bitCount = 8;
-        i.colors = first.colors;
+        i.colors = video.colors;
         i.rows.assign(4, 0);
         return i;
     }();
 
-    AtomicOutput output(out, OutputNeeds::kNamedFile);
+    AtomicOutput output(out, OutputNeeds::kCreatedByName);
     MovieWriter writer(output, rate, video, withAudio ? &audio : nullptr, interleave);
     Progress progress("make", frames.size());
     std::uint32_t remapped = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (mjpeg) {
-            // NOLINTNEXTLINE(bugprone-use-after-move): moved on the first pass only
-            const Bytes picture = i == 0 ? std::move(firstFile) : ReadPictureBytes(frames[i]);
-            CheckMjpegFrame(picture, frames[i], video);
+            const Bytes& picture = i == 0 ? firstFile : reader.Load(frames[i]);
+            CheckMjpegFrame(picture, reader.Kind(), frames[i], video);
             writer.WriteCodedFrame(picture);
             progress.Update(i + 1);
             continue;
         }
-        // NOLINTNEXTLINE(bugprone-use-after-move): moved on the first pass only
-        Image image = i == 0 ? std::move(first) : ReadPictureFile(frames[i]);
+        if (i != 0) reader.Read(frames[i]);
+        const Image& image = reader.Picture();
+        const std::uint8_t* rows = reader.Rows();
         if (image.width != video.width || image.height != video.height ||
             image.bitCount != video.bitCount)
             Fail(frames[i] + ": the frame is " + Size(image) + ", the first frame is " +
@@ -174,10 +172,12 @@ int RunMake(const Arguments& a) {
                 if (palette.Get() == 0)
                     Fail(frames[0] + ": no palette could be made from its colour table");
             }
-            MapOntoPalette(&image, palette.Get(), frames[i]);
+            Image& owned = reader.OwnedPicture();
+            MapOntoPalette(&owned, palette.Get(), frames[i]);
+            rows = owned.rows.data();
             ++remapped;
         }
-        writer.WriteFrame(image.rows.data());
+        writer.WriteFrame(rows);
         progress.Update(i + 1);
     }
     progress.Done();

@@ -16,7 +16,7 @@ constexpr std::size_t kFileHeaderSize = 14;
 
 } // namespace
 
-Image DecodeBmp(const Bytes& file, const std::string& name) {
+BmpLayout DecodeBmpHeaders(const Bytes& file, const std::string& name, Image* image) {
     if (file.size() < kFileHeaderSize + kBitmapInfoHeaderSize || file[0] != 'B' || file[1] != 'M')
         Fail(name + ": not a BMP file");
     const std::uint32_t pixelOffset = GetLE32(&file[10]);
@@ -53,10 +53,10 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
         Fail(name + ": the BMP is " + std::to_string(width) + "x" + std::to_string(height) +
              ", more than the 1 GiB of pixels the tool reads");
 
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.bitCount = bitCount == 24 ? 24 : 8;
+    image->width = width;
+    image->height = height;
+    image->bitCount = bitCount == 24 ? 24 : 8;
+    image->colors.clear();
 
     // The colour table follows the info header; the file's pixel offset may
     // leave room for more or fewer entries than the header claims.
@@ -68,43 +68,74 @@ Image DecodeBmp(const Bytes& file, const std::string& name) {
         const std::size_t tableStart = kFileHeaderSize + infoSize;
         if (std::size_t{colors} * 4 > file.size() - tableStart)
             Fail(name + ": the colour table is cut short");
-        image.colors.assign(256 * 4, 0);
-        std::memcpy(image.colors.data(), &file[tableStart], std::size_t{colors} * 4);
+        image->colors.assign(256 * 4, 0);
+        std::memcpy(image->colors.data(), &file[tableStart], std::size_t{colors} * 4);
         for (std::size_t i = 0; i < 256; ++i)
-            image.colors[i * 4 + 3] = 0;
+            image->colors[i * 4 + 3] = 0;
     }
 
-    const std::uint32_t dstRow = image.RowLength();
-    if (rle) {
-        if (pixelOffset > file.size()) Fail(name + ": the pixel rows are cut short");
-        image.rows.assign(std::size_t{dstRow} * static_cast<std::size_t>(height), 0);
+    BmpLayout layout;
+    layout.pixelOffset = pixelOffset;
+    layout.bitCount = bitCount;
+    layout.rle = rle;
+    layout.rle4 = compression == 2;
+    layout.topDown = topDown;
+    layout.storedRow = Image::RowLengthFor(width, bitCount);
+    if (pixelOffset > file.size()) Fail(name + ": the pixel rows are cut short");
+    if (!rle && layout.storedRow * static_cast<std::uint64_t>(height) > file.size() - pixelOffset)
+        Fail(name + ": the pixel rows are cut short");
+    return layout;
+}
+
+bool RowsAsStored(const BmpLayout& layout, const Image& image) noexcept {
+    // Rows that end on a 4-byte boundary have no fill bytes, which the
+    // decoded image holds as 0 whatever the file holds there.
+    return !layout.rle && !layout.topDown && (layout.bitCount == 8 || layout.bitCount == 24) &&
+           static_cast<std::uint64_t>(image.width) * layout.bitCount % 32 == 0;
+}
+
+void DecodeBmpRows(const Bytes& file, const BmpLayout& layout, const std::string& name,
+                   Image* image) {
+    const std::int32_t width = image->width;
+    const std::int32_t height = image->height;
+    const std::uint32_t dstRow = image->RowLength();
+    const std::size_t rowsBytes = std::size_t{dstRow} * static_cast<std::size_t>(height);
+    if (layout.rle) {
+        image->rows.assign(rowsBytes, 0);
         // Cut short after a whole row, the rows decoded stand.
         const RleDecoded decoded =
-            DecodeRle(&file[pixelOffset], file.size() - pixelOffset, compression == 2, width,
-                      height, dstRow, image.rows.data());
+            DecodeRle(&file[layout.pixelOffset], file.size() - layout.pixelOffset, layout.rle4,
+                      width, height, dstRow, image->rows.data());
         if (decoded.damaged || !(decoded.endMark || decoded.pastFirstRow))
             Fail(name + ": the run-length encoded pixels are damaged");
-        return image;
+        return;
     }
-
-    const std::uint64_t srcRow = Image::RowLengthFor(width, bitCount);
-    if (pixelOffset > file.size() ||
-        srcRow * static_cast<std::uint64_t>(height) > file.size() - pixelOffset)
-        Fail(name + ": the pixel rows are cut short");
-
-    image.rows.assign(std::size_t{dstRow} * static_cast<std::size_t>(height), 0);
-    const RowConverter convert = RowConverterFor(bitCount == 1   ? PixelLayout::kPal1
-                                                 : bitCount == 4 ? PixelLayout::kPal4
-                                                 : bitCount == 8 ? PixelLayout::kPal8
-                                                                 : PixelLayout::kBgr24);
+    // Every byte of each row is written below: a buffer of the same size is
+    // reused as it is.
+    image->rows.resize(rowsBytes);
+    const std::uint32_t pixelBytes = static_cast<std::uint32_t>(
+        (std::uint64_t{static_cast<std::uint32_t>(width)} * image->bitCount + 7) / 8);
+    const RowConverter convert = RowConverterFor(layout.bitCount == 1   ? PixelLayout::kPal1
+                                                 : layout.bitCount == 4 ? PixelLayout::kPal4
+                                                 : layout.bitCount == 8 ? PixelLayout::kPal8
+                                                                        : PixelLayout::kBgr24);
+    const std::uint64_t srcRow = layout.storedRow;
     for (std::int32_t stored = 0; stored < height; ++stored) {
-        const std::uint8_t* src = &file[pixelOffset + static_cast<std::size_t>(stored) * srcRow];
+        const std::uint8_t* src =
+            &file[layout.pixelOffset + static_cast<std::size_t>(stored) * srcRow];
         // Stored row `stored` is the bottom-up row of the same number unless
         // the file stores its rows top-down.
-        const std::int32_t bottomUp = topDown ? height - 1 - stored : stored;
-        std::uint8_t* dst = image.rows.data() + static_cast<std::size_t>(bottomUp) * dstRow;
+        const std::int32_t bottomUp = layout.topDown ? height - 1 - stored : stored;
+        std::uint8_t* dst = image->rows.data() + static_cast<std::size_t>(bottomUp) * dstRow;
         convert(src, static_cast<std::uint32_t>(width), dst);
+        std::memset(dst + pixelBytes, 0, dstRow - pixelBytes);
     }
+}
+
+Image DecodeBmp(const Bytes& file, const std::string& name) {
+    Image image;
+    const BmpLayout layout = DecodeBmpHeaders(file, name, &image);
+    DecodeBmpRows(file, layout, name, &image);
     return image;
 }
 
@@ -112,12 +143,12 @@ Image ReadBmpFile(const std::string& path) {
     return DecodeBmp(ReadWholeFile(path, kMaxBmpFileSize), path);
 }
 
-Bytes EncodeBmp(const Image& image) {
+Bytes EncodeBmpHeader(const Image& image) {
     const std::uint32_t tableSize = image.bitCount == 8 ? 256 * 4 : 0;
     const std::uint32_t pixelOffset = kFileHeaderSize + kBitmapInfoHeaderSize + tableSize;
     const auto imageSize = static_cast<std::uint32_t>(image.rows.size());
     Bytes out;
-    out.reserve(pixelOffset + imageSize);
+    out.reserve(pixelOffset);
     out.push_back('B');
     out.push_back('M');
     AppendLE32(out, pixelOffset + imageSize); // file size
@@ -128,14 +159,21 @@ Bytes EncodeBmp(const Image& image) {
     info.biYPelsPerMeter = 2835;
     AppendBitmapInfoHeader(out, info);
     out.insert(out.end(), image.colors.begin(), image.colors.begin() + tableSize);
+    return out;
+}
+
+Bytes EncodeBmp(const Image& image) {
+    Bytes out = EncodeBmpHeader(image);
     out.insert(out.end(), image.rows.begin(), image.rows.end());
     return out;
 }
 
 void WriteBmpFile(const std::string& path, const Image& image) {
-    const Bytes bytes = EncodeBmp(image);
-    AtomicOutput output(path, OutputNeeds::kStream);
-    output.Write(bytes.data(), bytes.size());
+    // The header and the rows as they are, in one write: no copy of the rows
+    // is made.
+    const Bytes header = EncodeBmpHeader(image);
+    AtomicOutput output(path, OutputNeeds::kStream, OutputBuffer::kNone);
+    output.Write(header.data(), header.size(), image.rows.data(), image.rows.size());
     output.Commit();
 }
 

@@ -68,9 +68,31 @@ inline constexpr std::uint64_t kMaxBmpFileSize = 14 + 124 + 1024 + kMaxImageByte
 // Decodes BMP bytes; `name` is used in messages.
 [[nodiscard]] Image DecodeBmp(const Bytes& file, const std::string& name);
 
+// DecodeBmp in two steps, for a reader that keeps its buffers from one file
+// to the next (formats/picture_reader.h). The first checks the headers, the
+// colour table and that the pixel rows are all there, and gives `image` the
+// size, depth and colours (its rows untouched); the second decodes the rows
+// into image->rows, reusing a buffer of the same size.
+struct BmpLayout {
+    std::uint32_t pixelOffset = 0;
+    std::uint16_t bitCount = 0; // as stored: 1, 4, 8 or 24
+    bool rle = false;
+    bool rle4 = false;
+    bool topDown = false;
+    std::uint64_t storedRow = 0; // bytes of a stored row (uncompressed)
+};
+[[nodiscard]] BmpLayout DecodeBmpHeaders(const Bytes& file, const std::string& name, Image* image);
+void DecodeBmpRows(const Bytes& file, const BmpLayout& layout, const std::string& name,
+                   Image* image);
+// True when the file's pixel rows, from pixelOffset on, are the decoded
+// rows byte for byte: uncompressed and bottom-up, of 8 or 24 bits, rows
+// without fill bytes.
+[[nodiscard]] bool RowsAsStored(const BmpLayout& layout, const Image& image) noexcept;
+
 // The BMP file for an image: a 40-byte header, the colour table (8-bit) and
-// the rows bottom-up.
+// the rows bottom-up; and all of it but the rows.
 [[nodiscard]] Bytes EncodeBmp(const Image& image);
+[[nodiscard]] Bytes EncodeBmpHeader(const Image& image);
 // Writes the image through a temporary file and a rename.
 void WriteBmpFile(const std::string& path, const Image& image);
 

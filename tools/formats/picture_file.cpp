@@ -93,8 +93,10 @@ Bytes EncodePicture(const Image& image, PictureKind kind) {
 }
 
 void WritePictureFile(const std::string& path, const Image& image, PictureKind kind) {
+    if (kind == PictureKind::kBmp) return WriteBmpFile(path, image);
     const Bytes bytes = EncodePicture(image, kind);
-    AtomicOutput output(path, OutputNeeds::kStream); // written in order: '-' and FIFOs take it
+    // Written in order ('-' and FIFOs take it), in one piece.
+    AtomicOutput output(path, OutputNeeds::kStream, OutputBuffer::kNone);
     output.Write(bytes.data(), bytes.size());
     output.Commit();
 }

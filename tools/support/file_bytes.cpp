@@ -7,12 +7,18 @@
 namespace zebavi::tool {
 
 Bytes ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    Bytes bytes;
+    ReadWholeFileInto(path, maxBytes, &bytes);
+    return bytes;
+}
+
+void ReadWholeFileInto(const std::string& path, std::uint64_t maxBytes, Bytes* bytes) {
     const FileSource file(path);
     if (file.Size() > maxBytes)
         Fail(path + ": file too large (" + std::to_string(file.Size()) + " bytes)");
-    Bytes bytes(static_cast<std::size_t>(file.Size()));
-    file.Read(0, bytes.data(), bytes.size());
-    return bytes;
+    // Only what the vector grows by is filled before it is read over.
+    bytes->resize(static_cast<std::size_t>(file.Size()));
+    file.Read(0, bytes->data(), bytes->size());
 }
 
 bool PathExists(const std::string& path) {
