@@ -6,11 +6,12 @@
 // and time code under it, below a header line with the file's name and
 // size, the frames' size and the stream's duration. A frame's time is
 // (dwStart + frame) x dwScale / dwRate seconds, the duration the stream's
-// frames x dwScale / dwRate. Every frame is decoded in order, as delta
-// frames and palette changes build on those before, but for JPEG frames,
-// which stand alone: only those shown are decoded (a dropped frame shows
-// the last picture before it). The formats are those of frames. The sheet
-// is a BMP file, or PNG or JPEG by its name's extension.
+// frames x dwScale / dwRate. Only the chunks the frames shown depend on are
+// read and decoded (movies/video_frames.h): each frame shown from the
+// nearest frame before it that stands alone (uncompressed, JPEG, a
+// run-length key frame; a dropped frame shows the picture before it). The
+// formats are those of frames. The sheet is a BMP file, or PNG or JPEG by
+// its name's extension.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,10 +19,10 @@
 #include "commands/command_table.h"
 #include "commands/contact_sheet.h"
 #include "formats/avi_formats.h"
-#include "formats/frame_decoder.h"
 #include "formats/picture_file.h"
 #include "formats/video_format.h"
 #include "movies/avi_reader.h"
+#include "movies/video_frames.h"
 #include "support/arguments.h"
 #include "support/byte_source.h"
 #include "support/file_checks.h"
@@ -102,35 +103,12 @@ int RunSheet(const Arguments& a) {
              " pixels wide; the toolkit scales 8-bit frames up to " +
              std::to_string(kMaxToolkitWidth));
 
-    FrameDecoder decoder(format);
+    // Each frame shown decoded from the nearest key frame before it.
+    VideoFrames frames(avi, stream.number, chunks, format, where);
+    frames.CheckSizes(numbers.back());
     ContactSheet sheet(layout, format);
-    Bytes data;
-    // JPEG frames: the last chunk that held a picture, and the one decoded.
-    std::int64_t lastPicture = -1, decoded = -1;
-    std::uint32_t frame = 0, shown = 0;
-    for (std::size_t n = 0; n < chunks.size() && shown < count; ++n) {
-        const bool paletteChange = chunks[n].kind == kKindPaletteChange;
-        const std::string frameWhere = where + ": frame " + std::to_string(frame);
-        if (paletteChange || !decoder.FramesStandAlone()) {
-            avi.ReadChunk(stream.number, static_cast<std::int32_t>(n), chunks[n], &data);
-            if (paletteChange) {
-                decoder.ApplyPaletteChange(data);
-                continue;
-            }
-            decoder.Decode(data, frameWhere);
-        } else if (chunks[n].length != 0) {
-            lastPicture = static_cast<std::int64_t>(n);
-        }
-        if (numbers[shown] == frame && lastPicture != decoded) {
-            const auto at = static_cast<std::size_t>(lastPicture);
-            avi.ReadChunk(stream.number, static_cast<std::int32_t>(at), chunks[at], &data);
-            decoder.Decode(data, frameWhere);
-            decoded = lastPicture;
-        }
-        while (shown < count && numbers[shown] == frame)
-            sheet.Put(shown++, decoder.Picture());
-        ++frame;
-    }
+    for (std::uint32_t k = 0; k < count; ++k)
+        sheet.Put(k, frames.Picture(numbers[k]));
 
     const AVIStreamHeader& strh = stream.fields;
     const StreamClock clock{static_cast<double>(strh.dwStart), static_cast<double>(strh.dwScale),

@@ -25,9 +25,7 @@ void FrameDecoder::Decode(const Bytes& chunk, const std::string& where) {
         DecodeJpegOnto(WithHuffmanTables(chunk), &picture_, where);
         return;
     }
-    const std::uint64_t uncompressed =
-        std::uint64_t{format_.RowBytes()} * static_cast<std::uint64_t>(format_.height);
-    if (format_.coding == FrameCoding::kRaw || chunk.size() == uncompressed) {
+    if (format_.coding == FrameCoding::kRaw || chunk.size() == UncompressedBytes()) {
         DecodeRaw(chunk, where);
         return;
     }
@@ -37,13 +35,45 @@ void FrameDecoder::Decode(const Bytes& chunk, const std::string& where) {
     if (decoded.damaged) Fail(where + ": its run-length codes run past the end of the chunk");
 }
 
+std::uint64_t FrameDecoder::UncompressedBytes() const noexcept {
+    return std::uint64_t{format_.RowBytes()} * static_cast<std::uint64_t>(format_.height);
+}
+
+std::uint64_t FrameDecoder::RawStride(std::uint64_t size) const noexcept {
+    const std::uint64_t stride = format_.RowBytes(); // run-length frames come here uncompressed
+    return format_.packedRows && size < stride * static_cast<std::uint64_t>(format_.height)
+               ? format_.PackedRowBytes()
+               : stride;
+}
+
+bool FrameDecoder::SizeSaysAlone(std::uint64_t size) const noexcept {
+    if (size == 0) return false;
+    return format_.coding == FrameCoding::kRaw || format_.coding == FrameCoding::kJpeg ||
+           size == UncompressedBytes();
+}
+
+bool FrameDecoder::StandsAlone(const Bytes& chunk) const noexcept {
+    if (SizeSaysAlone(chunk.size())) return true;
+    return !chunk.empty() && format_.coding != FrameCoding::kRaw &&
+           format_.coding != FrameCoding::kJpeg &&
+           RleSetsEveryPixel(chunk.data(), chunk.size(), format_.coding == FrameCoding::kRle4,
+                             picture_.width, picture_.height);
+}
+
+void FrameDecoder::CheckSize(std::uint64_t size, const std::string& where) const {
+    if (format_.coding == FrameCoding::kRaw && size != 0) RequireRows(size, where);
+}
+
+void FrameDecoder::RequireRows(std::uint64_t size, const std::string& where) const {
+    const std::uint64_t bytes = RawStride(size) * static_cast<std::uint64_t>(format_.height);
+    if (size < bytes)
+        Fail(where + " holds " + std::to_string(size) + " bytes, not the " + std::to_string(bytes) +
+             " of a " + format_.name + " frame");
+}
+
 void FrameDecoder::DecodeRaw(const Bytes& chunk, const std::string& where) {
-    const auto rows = static_cast<std::uint64_t>(format_.height);
-    std::uint64_t stride = format_.RowBytes(); // run-length frames come here uncompressed
-    if (format_.packedRows && chunk.size() < stride * rows) stride = format_.PackedRowBytes();
-    if (chunk.size() < stride * rows)
-        Fail(where + " holds " + std::to_string(chunk.size()) + " bytes, not the " +
-             std::to_string(stride * rows) + " of a " + format_.name + " frame");
+    RequireRows(chunk.size(), where);
+    const std::uint64_t stride = RawStride(chunk.size());
     for (std::int32_t stored = 0; stored < picture_.height; ++stored) {
         // Stored row `stored` is image row `stored` when rows run top-down.
         const std::int32_t y = format_.topDown ? stored : picture_.height - 1 - stored;

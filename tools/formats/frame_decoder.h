@@ -31,12 +31,20 @@ class FrameDecoder {
     // uncompressed frame is too short, run-length codes run past the data,
     // or a JPEG picture has another size or cannot be decoded.
     void Decode(const Bytes& chunk, const std::string& where);
-    // True when each frame's picture comes from its own chunk alone (JPEG),
-    // so that the chunks of frames not shown need not be decoded: a dropped
-    // frame shows the last chunk that held a picture.
-    [[nodiscard]] bool FramesStandAlone() const noexcept {
-        return format_.coding == FrameCoding::kJpeg;
-    }
+    // Whether a frame chunk gives the whole picture by itself, whatever the
+    // picture before it, so that decoding may start there (a key frame). By
+    // its size alone: true for any chunk but an empty one (a dropped frame)
+    // of JPEG pictures and uncompressed rows, and for run-length frames of
+    // the uncompressed size (read as uncompressed); false for other
+    // run-length frames, whose codes tell (StandsAlone).
+    [[nodiscard]] bool SizeSaysAlone(std::uint64_t size) const noexcept;
+    // By its bytes: as SizeSaysAlone, or run-length codes that set every
+    // pixel (rle_video.h, RleSetsEveryPixel).
+    [[nodiscard]] bool StandsAlone(const Bytes& chunk) const noexcept;
+    // Throws ToolError, as Decode would, when a chunk of that size is too
+    // short for the uncompressed frame it holds; nothing for other codings.
+    void CheckSize(std::uint64_t size, const std::string& where) const;
+
     // Applies one palette change; entries the chunk does not hold, or past
     // 256, are left as they were.
     void ApplyPaletteChange(const Bytes& change);
@@ -45,6 +53,12 @@ class FrameDecoder {
 
   private:
     void DecodeRaw(const Bytes& chunk, const std::string& where);
+    // Bytes of the uncompressed frame, and the row stride a chunk of `size`
+    // bytes of uncompressed rows is read with.
+    [[nodiscard]] std::uint64_t UncompressedBytes() const noexcept;
+    [[nodiscard]] std::uint64_t RawStride(std::uint64_t size) const noexcept;
+    // Throws ToolError when a chunk of uncompressed rows of that size is too short.
+    void RequireRows(std::uint64_t size, const std::string& where) const;
 
     VideoFormat format_;
     RowConverter convert_;

@@ -204,6 +204,38 @@ RleDecoded DecodeRle(const std::uint8_t* data, std::size_t size, bool rle4, std:
     return result;
 }
 
+bool RleSetsEveryPixel(const std::uint8_t* data, std::size_t size, bool rle4, std::int32_t width,
+                       std::int32_t height) noexcept {
+    // The codes DecodeRle draws, walked without drawing: where they stand.
+    std::uint64_t x = 0;
+    std::int64_t y = 0;
+    const auto filled = [&] { return x >= static_cast<std::uint64_t>(width); };
+    std::size_t pos = 0;
+    while (size - pos >= 2) {
+        const std::uint8_t count = data[pos], value = data[pos + 1];
+        pos += 2;
+        if (count > 0) { // a run
+            x += count;
+        } else if (value == 0) { // end of row
+            if (!filled()) return false;
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of bitmap
+            return y >= height || (y == height - 1 && filled());
+        } else if (value == 2) { // a move leaves pixels as they were
+            return false;
+        } else { // a literal run
+            const std::size_t bytes = rle4 ? (value + 1u) / 2 : value;
+            const std::size_t padded = bytes + (bytes & 1);
+            if (padded > size - pos) return false; // damaged: decoding it says so
+            x += value;
+            pos += padded;
+        }
+        if (y >= height) return true;
+    }
+    return y == height - 1 && filled();
+}
+
 std::uint64_t Rle8WorstCase(std::int32_t width, std::int32_t height) noexcept {
     const auto w = static_cast<std::uint64_t>(width);
     return static_cast<std::uint64_t>(height) * (w + 2 * ((w + kMaxLiteral - 1) / kMaxLiteral) + 3);

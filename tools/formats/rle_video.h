@@ -34,6 +34,14 @@ struct RleDecoded {
                                    std::int32_t width, std::int32_t height, std::uint32_t rowLength,
                                    std::uint8_t* rows);
 
+// True when the data sets every pixel of the width x height rows, whatever
+// they held before: no move, every row filled to its end before it is ended,
+// every row reached, no literal run past the end of the data. A delta frame
+// that redraws everything is such a frame too; it is then a key frame,
+// whatever the index's flags say.
+[[nodiscard]] bool RleSetsEveryPixel(const std::uint8_t* data, std::size_t size, bool rle4,
+                                     std::int32_t width, std::int32_t height) noexcept;
+
 // The largest output of EncodeRle8 for a frame: per row its width, a 2-byte
 // header per 254 pixels, a fill byte and a 2-byte end of row, that is
 // height x (width + 2 ceil(width / 254) + 3) bytes.
