@@ -9,6 +9,7 @@
 
 #include "support/atomic_output.h"
 #include "support/file_checks.h"
+#include "support/run_settings.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
 #include "support/tool_error.h"
@@ -61,6 +62,61 @@ TEST(AtomicOutput, AnOutputNeverCommittedLeavesNoFileAndTheTargetAsItWas) {
     }
     EXPECT_EQ(Names(dir), std::vector<std::string>{"kept.bin"});
     EXPECT_EQ(ReadFile(dir.File("kept.bin")).data, Bytes::Text("kept").data);
+}
+
+// A new name appears only at Commit, whatever the system writes it to (on
+// Linux a file without a name); a file that takes the name meanwhile is
+// replaced, or with -n kept and the output refused, leaving nothing else.
+TEST(AtomicOutput, ANewNameAppearsAtCommitOverAFileThatCameMeanwhileUnlessKept) {
+    TempDir dir;
+    const std::string target = dir.File("new.bin");
+    {
+        tool::AtomicOutput out(target, tool::OutputNeeds::kStream, tool::OutputBuffer::kNone);
+        out.Write("head", 4, "-rows", 5);
+        EXPECT_FALSE(std::filesystem::exists(target));
+        out.Commit();
+    }
+    EXPECT_EQ(ReadFile(target).data, Bytes::Text("head-rows").data);
+    for (const bool keep : {false, true}) {
+        std::filesystem::remove(target);
+        tool::Settings().noOverwrite = keep;
+        std::string error;
+        {
+            tool::AtomicOutput out(target, tool::OutputNeeds::kSeekable);
+            out.Write("written", 7);
+            WriteFile(target, Bytes::Text("came meanwhile"));
+            try {
+                out.Commit();
+            } catch (const tool::ToolError& e) {
+                error = e.what();
+            }
+        }
+        tool::Settings().noOverwrite = false;
+        EXPECT_EQ(ReadFile(target).data, Bytes::Text(keep ? "came meanwhile" : "written").data);
+        EXPECT_EQ(error.find("File exists") != std::string::npos, keep) << error;
+        EXPECT_EQ(Names(dir), std::vector<std::string>{"new.bin"});
+    }
+}
+
+// A file that its writer creates by name: the name lies in a folder beside
+// the destination, which is gone after Commit, and after an output never
+// committed too.
+TEST(AtomicOutput, AFileCreatedByNameLiesInAFolderThatGoesWithIt) {
+    TempDir dir;
+    const std::string target = dir.File("made.avi");
+    for (const bool commit : {false, true}) {
+        tool::AtomicOutput out(target, tool::OutputNeeds::kCreatedByName);
+        const std::string temp = out.TempPath();
+        EXPECT_EQ(
+            std::filesystem::path(temp).parent_path().filename().string().rfind(".made.avi.", 0),
+            0u)
+            << temp;
+        EXPECT_FALSE(std::filesystem::exists(temp)) << "made by its writer, not before";
+        WriteFile(temp, Bytes::Text("by name"));
+        if (commit) out.Commit();
+    }
+    EXPECT_EQ(ReadFile(target).data, Bytes::Text("by name").data);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"made.avi"});
 }
 
 TEST(AtomicOutput, NamesWithoutAFileOrInAMissingFolderAreRefused) {

@@ -75,7 +75,7 @@ tool::Bytes Pixels(int f) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const bool square = y >= 2 && y < 4 && x >= 4 * f % 56 && x < 4 * f % 56 + 4;
-            p[static_cast<std::size_t>(y * kW + x)] =
+            p[static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)] =
                 static_cast<std::uint8_t>(square ? 100 + f : 10 + (x * 7 + y * 13 + f / 3) % 50);
         }
     return p;
@@ -108,7 +108,7 @@ Bytes RunLengthMovie() {
         Bytes codes;
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x)
-                codes.U8(1).U8(now[static_cast<std::size_t>(y * kW + x)]);
+                codes.U8(1).U8(now[static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)]);
             codes.U8(0).U8(y + 1 < kH ? 0 : 1);
         }
         previous = now;
@@ -219,6 +219,7 @@ TEST(VideoFrames, RunLengthCodesThatSetEveryPixelAreTold) {
 TEST(VideoFrames, AShortUncompressedFrameIsRefusedFromItsSizeAsDecodingRefusesIt) {
     TempDir dir;
     std::vector<Piece> pieces;
+    pieces.reserve(4);
     for (int f = 0; f < 4; ++f)
         pieces.push_back({"00db", Pattern(f == 2 ? 30 : kW * kH, static_cast<std::uint8_t>(f))});
     WriteFile(dir.File("raw.avi"), Movie(Strf(8, 0), pieces));
