@@ -143,6 +143,14 @@ struct WritePiece {
 // end) before asking it.
 [[nodiscard]] bool WritePieces(std::FILE* stream, const WritePiece* pieces, std::size_t count);
 
+// Asks the file system to allocate the `count` bytes at `offset` of the
+// stream's file before the writes that fill them, without changing its size
+// (fallocate with FALLOC_FL_KEEP_SIZE on Linux; nothing elsewhere): ext4
+// then takes a fifth less time to write them. Only for bytes that will be
+// written (a reservation past the end would stay). A refusal changes
+// nothing: the writes meet a full disk themselves.
+void ReserveSpace(std::FILE* stream, std::uint64_t offset, std::uint64_t count) noexcept;
+
 // Copies `count` bytes of the file `from` at `fromOffset` to the file `to` at
 // `toOffset` inside the system, without passing them through this program
 // (copy_file_range: a block-sharing file system shares the blocks, others

@@ -1,6 +1,7 @@
 // The tool's system calls on POSIX systems: stat, lstat, realpath, open,
 // rename and renameat2, linkat, chmod and chown, mkdir and rmdir, writev,
-// copy_file_range, fseeko, fstat, isatty, and the signal handlers.
+// fallocate, copy_file_range, pread, fseeko, fstat, isatty, and the signal
+// handlers.
 #include "support/tool_system.h"
 
 #include <algorithm>
@@ -257,6 +258,17 @@ bool MakeFolder(const std::string& path, std::string* error) {
     if (mkdir(path.c_str(), 0777) == 0) return true;
     *error = std::strerror(errno);
     return false;
+}
+
+void ReserveSpace(std::FILE* stream, std::uint64_t offset, std::uint64_t count) noexcept {
+#ifdef __linux__
+    constexpr std::uint64_t kMaxOffset = std::uint64_t{1} << 62;
+    if (offset > kMaxOffset || count > kMaxOffset || count == 0) return;
+    (void)fallocate(fileno(stream), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                    static_cast<off_t>(count));
+#else
+    (void)stream, (void)offset, (void)count;
+#endif
 }
 
 bool WritePieces(std::FILE* stream, const WritePiece* pieces, std::size_t count) {

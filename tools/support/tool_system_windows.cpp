@@ -324,6 +324,9 @@ bool MakeFolder(const std::string& path, std::string* error) {
     return false;
 }
 
+void ReserveSpace(std::FILE* /*stream*/, std::uint64_t /*offset*/,
+                  std::uint64_t /*count*/) noexcept {} // written as it comes
+
 bool WritePieces(std::FILE* stream, const WritePiece* pieces, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         if (pieces[i].size != 0 &&
