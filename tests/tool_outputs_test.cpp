@@ -4,6 +4,7 @@
 // each interrupt (INT, TERM, HUP) sent in the middle of a make of a large
 // file, or while info copies standard input, leaves no temporary file and
 // ends the program by that signal.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -94,13 +95,20 @@ TEST(ToolOutputs, EachKindOfDestinationIsWrittenOrRefusedAsItShould) {
                 if (noOverwrite) args.insert(args.begin() + 1, "-n");
                 // A reader of the FIFO, which a writer opening it waits for.
                 std::thread reader;
-                if (kind == kFifo) reader = std::thread([&out] { (void)ReadFile(out); });
+                std::atomic<bool> read{false};
+                if (kind == kFifo)
+                    reader = std::thread([&out, &read] {
+                        (void)ReadFile(out);
+                        read = true;
+                    });
                 const ToolRun run = RunZebavi(args);
                 if (kind == kFifo) {
-                    if (run.status != 0 || !command.streams) {
-                        // Nothing opened it: let the reader go.
+                    // If nothing opened it, let the reader go: a writer's
+                    // open succeeds once the reader is in its own open.
+                    while (!read) {
                         const int fd = open(out.c_str(), O_WRONLY | O_NONBLOCK);
                         if (fd >= 0) close(fd);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     }
                     reader.join();
                 }
