@@ -43,6 +43,48 @@ mode_t ModeOf(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// "-" as the input of each command that reads a movie: what it writes is
+// what it writes from the file itself (the sheet's header line names
+// standard input instead of the file, so its size is compared).
+TEST(ToolInputs, StandardInputIsReadAsTheFileItself) {
+    TempDir dir;
+    const std::string demo = dir.File("demo.avi");
+    ASSERT_EQ(RunZebavi({"demo", "-q", demo}).status, 0);
+    struct Case {
+        std::vector<std::string> args; // the input goes after the command
+        std::string output;            // a file, or "" for standard output
+    };
+    const Case cases[] = {
+        {{"info", "--json"}, ""},
+        {{"audio", "-"}, ""},
+        {{"frames", dir.File("frames/%03d.png"), "--count", "3"}, "frames/001.png"},
+        {{"sheet", dir.File("sheet.bmp")}, "sheet.bmp"},
+    };
+    for (const Case& c : cases) {
+        auto run = [&](const std::string& input, const std::string& stdinFile) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.begin() + 1, input);
+            const ToolRun r = RunZebavi(args, stdinFile);
+            EXPECT_EQ(r.status, 0) << c.args[0] << " " << input << ": " << r.err;
+            return c.output.empty() ? Bytes::Text(r.out) : ReadFile(dir.File(c.output));
+        };
+        const Bytes fromFile = run(demo, "/dev/null");
+        const Bytes fromInput = run("-", demo);
+        ASSERT_FALSE(fromFile.data.empty()) << c.args[0];
+        if (c.args[0] == "sheet") {
+            EXPECT_EQ(fromInput.size(), fromFile.size());
+        } else if (c.args[0] == "info") {
+            // The report names its input: "-" for standard input.
+            std::string expected(fromFile.data.begin(), fromFile.data.end());
+            for (std::size_t at; (at = expected.find(demo)) != std::string::npos;)
+                expected.replace(at, demo.size(), "-");
+            EXPECT_EQ(std::string(fromInput.data.begin(), fromInput.data.end()), expected);
+        } else {
+            EXPECT_EQ(fromInput.data, fromFile.data) << c.args[0];
+        }
+    }
+}
+
 TEST(ToolOutputs, EachKindOfDestinationIsWrittenOrRefusedAsItShould) {
     TempDir dir;
     ASSERT_EQ(RunZebavi({"demo", "-q", dir.File("demo.avi")}).status, 0);
