@@ -9,7 +9,8 @@
 Each row is a median over repetitions with its noise: half the spread of
 the repetitions' values, the lowest and the highest left out when there are
 five or more. A row moved past its noise when its two values differ by more
-than the two noises together plus 3 % of the table's value.
+than the two noises together plus 3 % of the table's value (and the 0.005
+of the table's rounding).
 """
 import glob
 import json
@@ -22,6 +23,7 @@ import sys
 BEGIN = "<!-- bench/run table: begin (generated, do not edit) -->"
 END = "<!-- bench/run table: end -->"
 FLOOR = 0.03
+ROUNDING = 0.005  # the table's values have two decimals
 
 # Pairs for programs that report times only: (ours, baseline, label); the
 # value is the baseline's median time / ours.
@@ -91,6 +93,11 @@ def repetitions(benchmarks):
     return times, counters
 
 
+def natural(key):
+    """Sort key: numbers inside names by value (Random/19200 before Random/76800)."""
+    return [int(t) if t.isdigit() else t for t in re.split(r"(\d+)", "".join(map(str, key)))]
+
+
 def paired(a, b, f):
     """f(a_i, b_i) for the repetitions both have."""
     return [f(a[i], b[i]) for i in sorted(a) if i in b and a[i] > 0 and b[i] > 0]
@@ -103,7 +110,7 @@ def program_rows(path, program=None):
     except (ValueError, KeyError):
         return [(program, "no results", None, None, "")]
     rows = []
-    for (name, key), reps in counters.items():
+    for (name, key), reps in sorted(counters.items(), key=lambda c: natural(c[0])):
         kind = "ns" if key == "ns_per_chunk" else "flat" if "Flat" in name else "ratio"
         value, noise = median_and_noise(list(reps.values()))
         rows.append((program, f"{name} [{key}]", value, noise, kind))
@@ -221,7 +228,8 @@ def check(rows, doc, logs):
     old, meta = read_table(doc)
     here = [line for line in header(logs) if line.startswith("- ")]
     for a, b in zip(meta, here):
-        if a.split(":")[0] == b.split(":")[0] and a != b and not a.startswith("- run"):
+        same_field = a.split(":")[0] == b.split(":")[0]
+        if same_field and a != b and not a.startswith(("- run", "- load")):
             print(f"note: the table was made with {a[2:]!r}, this run: {b[2:]!r}")
     moved, missing = [], 0
     for source, what, value, noise, _ in rows:
@@ -233,7 +241,7 @@ def check(rows, doc, logs):
             if (was is None) != (value is None):
                 moved.append((source, what, was, was_noise, value, noise, None))
             continue
-        limit = was_noise + noise + FLOOR * abs(was)
+        limit = was_noise + noise + FLOOR * abs(was) + ROUNDING
         if abs(value - was) > limit:
             moved.append((source, what, was, was_noise, value, noise, limit))
     seen = {(r[0], r[1]) for r in rows}
