@@ -14,7 +14,6 @@ of the table's rounding).
 """
 import glob
 import json
-import math
 import os
 import re
 import statistics
@@ -129,14 +128,17 @@ def program_rows(path, program=None):
     return rows
 
 
-TIME = re.compile(r"Time \(mean ± σ\):\s+([\d.]+) (s|ms|µs)\s+±\s+([\d.]+) (s|ms|µs)")
+TIME = re.compile(r"Time \(mean ± σ\):\s+([\d.]+) (s|ms|µs)")
+RANGE = re.compile(r"Range \(min … max\):\s+([\d.]+) (s|ms|µs)\s+…\s+([\d.]+) (s|ms|µs)")
 SCALE = {"s": 1.0, "ms": 1e-3, "µs": 1e-6}
 
 
 def peer_rows(path):
-    """hyperfine's mean ± σ of each command, under each "== " heading of a
-    script's output: each zebavi command against each other command, the
-    noise from both σ."""
+    """hyperfine's mean, fastest and slowest run of each command, under each
+    "== " heading of a script's output: each zebavi command against each
+    other command. hyperfine runs one command's runs after the other's, so
+    no run pairs with another: the noise is half the spread of the ratios
+    that the two commands' fastest and slowest runs allow."""
     script = "bench/" + os.path.basename(path)[:-5] + ".sh"
     groups, heading, current, name = [], "", {}, None
 
@@ -155,8 +157,10 @@ def peer_rows(path):
             name = m.group(1)
         elif (m := TIME.search(line)) and name is not None:
             mean = float(m.group(1)) * SCALE[m.group(2)]
-            sd = float(m.group(3)) * SCALE[m.group(4)]
-            current[name] = (mean, sd)
+        elif (m := RANGE.search(line)) and name is not None:
+            low = float(m.group(1)) * SCALE[m.group(2)]
+            high = float(m.group(3)) * SCALE[m.group(4)]
+            current[name] = (mean, low, high)
             name = None
         elif line.strip() == "Summary":
             flush()
@@ -168,9 +172,9 @@ def peer_rows(path):
             for b in t:
                 if b in ours:
                     continue
-                (mz, sz), (mb, sb) = t[z], t[b]
+                (mz, lz, hz), (mb, lb, hb) = t[z], t[b]
                 value = mb / mz
-                noise = value * math.hypot(sz / mz, sb / mb)
+                noise = (hb / lz - lb / hz) / 2 if lz > 0 and hz > 0 else None
                 rows.append((script, f"{heading}{z} vs {b}", value, noise, "ratio"))
     return rows
 
