@@ -245,7 +245,7 @@ def check(rows, doc, logs):
             if (was is None) != (value is None):
                 moved.append((source, what, was, was_noise, value, noise, None))
             continue
-        limit = was_noise + noise + FLOOR * abs(was) + ROUNDING
+        limit = (was_noise or 0) + (noise or 0) + FLOOR * abs(was) + ROUNDING
         if abs(value - was) > limit:
             moved.append((source, what, was, was_noise, value, noise, limit))
     seen = {(r[0], r[1]) for r in rows}
@@ -254,7 +254,7 @@ def check(rows, doc, logs):
             print(f"row of the table not measured: {key[0]} | {key[1]}")
             missing += 1
     for source, what, was, was_noise, value, noise, limit in moved:
-        fmt = lambda v, n: "n/a" if v is None else f"{v:.2f} ±{n:.2f}"
+        fmt = lambda v, n: "n/a" if v is None else f"{v:.2f} ±{n or 0:.2f}"
         print(f"MOVED  {source} | {what}: table {fmt(was, was_noise)}, now {fmt(value, noise)}"
               + ("" if limit is None else f" (limit {limit:.2f})"))
     print(f"{len(rows) - len(moved)} of {len(rows)} rows within their noise; {len(moved)} moved"
