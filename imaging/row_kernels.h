@@ -95,6 +95,12 @@ inline void TransparentPixels(std::uint8_t* d, const std::uint8_t* s, std::size_
         [k](std::uint8_t sv, std::uint8_t dv, std::size_t) noexcept { return sv != k ? sv : dv; });
 }
 
+// XFER_CHECKER's phase in the rectangle transfer: the first row begins with
+// the key, each later row by the parity of the rows left, that one included.
+inline bool CheckerRowBeginsWithKey(std::uint16_t rows, std::uint16_t row) noexcept {
+    return row == 0 || (rows - row) % 2 == 0;
+}
+
 inline void CheckerPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t n, std::uint8_t k,
                           bool keyFirst) noexcept {
     const Bytes16 key = Splat16(k);

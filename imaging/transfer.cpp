@@ -6,6 +6,7 @@
 #include "imaging/dib_lock.h"
 #include "imaging/rectangles.h"
 #include "imaging/row_kernels.h"
+#include "imaging/transfer_rows.h"
 #include "platform/display/palette.h"
 
 namespace zebavi {
@@ -34,6 +35,18 @@ std::uint8_t TransferKey(HPALETTE palette) noexcept {
 void TransferRows(std::uint16_t rows, std::uint16_t width, std::uint16_t sourceSkip,
                   std::uint16_t destinationSkip, const std::uint8_t* source,
                   std::uint8_t* destination, std::uint8_t mode, std::uint8_t key) noexcept {
+#if defined(ZEBAVI_HAVE_AVX512_KERNELS)
+    if (CpuHasAvx512Bw()) {
+        TransferRows64(rows, width, sourceSkip, destinationSkip, source, destination, mode, key);
+        return;
+    }
+#endif
+    TransferRows16(rows, width, sourceSkip, destinationSkip, source, destination, mode, key);
+}
+
+void TransferRows16(std::uint16_t rows, std::uint16_t width, std::uint16_t sourceSkip,
+                    std::uint16_t destinationSkip, const std::uint8_t* source,
+                    std::uint8_t* destination, std::uint8_t mode, std::uint8_t key) noexcept {
     const std::size_t n = width;
     const std::size_t sourceStep = n + sourceSkip;
     const std::size_t destinationStep = n + destinationSkip;
@@ -48,10 +61,7 @@ void TransferRows(std::uint16_t rows, std::uint16_t width, std::uint16_t sourceS
     case XFER_CHECKER:
         ForEachRow(rows, sourceStep, destinationStep, source, destination,
                    [&](std::uint8_t* d, const std::uint8_t* s, std::uint16_t row) noexcept {
-                       // The first row begins with the key; later rows by the
-                       // parity of the rows left, this one included.
-                       const bool keyFirst = row == 0 || (rows - row) % 2 == 0;
-                       CheckerPixels(d, s, n, key, keyFirst);
+                       CheckerPixels(d, s, n, key, CheckerRowBeginsWithKey(rows, row));
                    });
         break;
     case XFER_SILHOUETTE:

@@ -8,7 +8,9 @@
 //   - 0.9 GB: never leaves the first form, laid out as a file always was
 //     (no later form, no OpenDML index, idx1 last);
 //   - a writer killed after 300 and after 2,600 frames: the file opens
-//     without repair with every frame but at most the last.
+//     without repair with every frame but at most the last;
+//   - `zebavi make` of 12,000 frames of 320 x 240 (2.8 GB), which once
+//     stopped at frame 9,319 at 2 GiB.
 //
 // One file at a time is on disk (the big tests share a lock), removed when
 // its test ends; a test is skipped without room for its file.
@@ -16,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +30,7 @@
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 #include "support/test_movie.h"
+#include "support/tool_runner.h"
 
 namespace zebavi::test {
 
@@ -228,6 +232,47 @@ TEST_F(BigWrite, AWriterKilledAfter300And2600FramesLeavesAFileThatOpens) {
             EXPECT_EQ(probed[0].at("nb_read_packets"), std::to_string(read[0].size()));
         }
         ::unlink(path_.c_str());
+    }
+}
+
+// 12,000 frames of one 320 x 240 24-bit BMP: past 2 GiB into later forms,
+// every frame there, the last one's bytes the picture's rows.
+TEST_F(BigWrite, MakeOfTwelveThousandFramesGoesPastTwoGigabytes) {
+    MovieSpec spec = Big(false, 12000);
+    spec.width = 320;
+    spec.height = 240;
+    if (!Room(spec)) GTEST_SKIP() << "not room for " << MovieBytes(spec) << " bytes";
+    const std::uint32_t pixels = 320 * 240 * 3;
+    test::Bytes bmp;
+    bmp.U8('B').U8('M').U32(54 + pixels).U32(0).U32(54);
+    bmp.U32(40).U32(320).U32(240).U16(1).U16(24).U32(0).U32(pixels).U32(0).U32(0).U32(0).U32(0);
+    for (std::uint32_t i = 0; i < pixels; ++i)
+        bmp.U8(static_cast<std::uint8_t>(i * 7));
+    const std::string frame = dir_.File("frame.bmp");
+    WriteFile(frame, bmp);
+    std::vector<std::string> args = {"make", path_};
+    args.insert(args.end(), 12000, frame);
+    const ToolRun run = RunZebavi(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    MainAVIHeader header{};
+    AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READ, &header, sizeof header);
+    ASSERT_NE(file, nullptr);
+    std::int32_t length = 0;
+    ASSERT_EQ(AVIGETCHUNKINFO(file, 0, 11999, &length, nullptr, nullptr), AVI_READ_OK);
+    EXPECT_EQ(length, static_cast<std::int32_t>(pixels));
+    std::vector<std::uint8_t> last(pixels);
+    ASSERT_EQ(AVIGETCHUNK(file, 0, 11999, last.data(), length), AVI_READ_OK);
+    EXPECT_EQ(std::memcmp(last.data(), bmp.bytes() + 54, pixels), 0);
+    EXPECT_NE(AVIGETCHUNKINFO(file, 0, 12000, &length, nullptr, nullptr), AVI_READ_OK);
+    AVICLOSE(file);
+    const ToolRun info = RunZebavi({"info", path_});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("forms: 3 "), std::string::npos) << info.out;
+    if (HaveTool("ffprobe")) {
+        const std::vector<Probed> probed =
+            Probe(path_, "stream=nb_read_packets", "-select_streams v:0 -count_packets");
+        ASSERT_EQ(probed.size(), 1u);
+        EXPECT_EQ(probed[0].at("nb_read_packets"), "12000");
     }
 }
 

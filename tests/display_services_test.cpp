@@ -102,9 +102,15 @@ TEST(Palette, NearestIsLeastSquaredDistanceLowestIndexOnTie) {
     EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(107, 100, 100)), 2u);
     EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(0, 0, 0)), 0u); // not 5
     EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(250, 240, 255)), 4u);
+    // Asked again, in turn with another palette and another colour (the
+    // palette remembers its last answer).
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(250, 240, 255)), 4u);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(107, 100, 100)), 2u);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(255, 255, 255)), 4u);
     HPALETTE squared = MakePalette({RGB(60, 0, 0), RGB(20, 20, 20)});
     // |d| sums: 60+0+0 = 60 vs 20+20+20 = 60 (a tie); squares: 3600 vs 1200.
     EXPECT_EQ(GetNearestPaletteIndex(squared, RGB(0, 0, 0)), 1u);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(0, 0, 0)), 0u);
     // The top byte of a palette-index reference is ignored.
     EXPECT_EQ(GetNearestPaletteIndex(palette, PALETTEINDEX(4)), 0u);
     DeleteObject(palette);

@@ -2,6 +2,10 @@
 // no output file (nor a temporary one) left behind.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include <zebavi40.h>
+
 #include "support/external_tools.h"
 #include "support/media_files.h"
 #include "support/temp_dir.h"
@@ -199,14 +203,30 @@ TEST(ZebaviHelp, EveryCommandDescribesItself) {
     const ToolRun overview = RunZebavi({"--help"});
     EXPECT_EQ(overview.status, 0);
     for (const char* command :
-         {"info", "frames", "audio", "sheet", "make", "retime", "crop", "demo"}) {
+         {"info", "frames", "audio", "sheet", "make", "retime", "crop", "demo", "repair"}) {
         EXPECT_NE(overview.out.find(std::string("  ") + command + " "), std::string::npos)
             << command;
         const ToolRun help = RunZebavi({command, "--help"});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.out.rfind(std::string("usage: zebavi ") + command, 0), 0u) << help.out;
+        EXPECT_EQ(RunZebavi({"help", command}).out, help.out) << command;
+        EXPECT_NE(help.out.find("\nexit status:\n"), std::string::npos) << command;
+        // Every option that takes a value says what it is without one
+        // (retime's --fps has none: it is required).
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);) {
+            const bool takesValue = line.rfind("      --", 0) == 0 && line.size() > 9 &&
+                                    line.find(' ', 8) < line.find("  ", 8);
+            if (takesValue && line.find("required") == std::string::npos) {
+                EXPECT_NE(line.find("(default: "), std::string::npos) << command << ": " << line;
+            }
+        }
     }
     EXPECT_EQ(RunZebavi({}).status, 2);
+    EXPECT_EQ(RunZebavi({"help", "nosuch"}).status, 2);
+    const ToolRun version = RunZebavi({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "zebavi " ZEBAVI40_VERSION_STRING "\n");
 }
 
 } // namespace

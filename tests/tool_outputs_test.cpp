@@ -4,6 +4,7 @@
 // each interrupt (INT, TERM, HUP) sent in the middle of a make of a large
 // file, or while info copies standard input, leaves no temporary file and
 // ends the program by that signal.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,6 +41,48 @@ std::vector<std::string> Hidden(const std::string& folder) {
 mode_t ModeOf(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// "-" as the input of each command that reads a movie: what it writes is
+// what it writes from the file itself (the sheet's header line names
+// standard input instead of the file, so its size is compared).
+TEST(ToolInputs, StandardInputIsReadAsTheFileItself) {
+    TempDir dir;
+    const std::string demo = dir.File("demo.avi");
+    ASSERT_EQ(RunZebavi({"demo", "-q", demo}).status, 0);
+    struct Case {
+        std::vector<std::string> args; // the input goes after the command
+        std::string output;            // a file, or "" for standard output
+    };
+    const Case cases[] = {
+        {{"info", "--json"}, ""},
+        {{"audio", "-"}, ""},
+        {{"frames", dir.File("frames/%03d.png"), "--count", "3"}, "frames/001.png"},
+        {{"sheet", dir.File("sheet.bmp")}, "sheet.bmp"},
+    };
+    for (const Case& c : cases) {
+        auto run = [&](const std::string& input, const std::string& stdinFile) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.begin() + 1, input);
+            const ToolRun r = RunZebavi(args, stdinFile);
+            EXPECT_EQ(r.status, 0) << c.args[0] << " " << input << ": " << r.err;
+            return c.output.empty() ? Bytes::Text(r.out) : ReadFile(dir.File(c.output));
+        };
+        const Bytes fromFile = run(demo, "/dev/null");
+        const Bytes fromInput = run("-", demo);
+        ASSERT_FALSE(fromFile.data.empty()) << c.args[0];
+        if (c.args[0] == "sheet") {
+            EXPECT_EQ(fromInput.size(), fromFile.size());
+        } else if (c.args[0] == "info") {
+            // The report names its input: "-" for standard input.
+            std::string expected(fromFile.data.begin(), fromFile.data.end());
+            for (std::size_t at; (at = expected.find(demo)) != std::string::npos;)
+                expected.replace(at, demo.size(), "-");
+            EXPECT_EQ(std::string(fromInput.data.begin(), fromInput.data.end()), expected);
+        } else {
+            EXPECT_EQ(fromInput.data, fromFile.data) << c.args[0];
+        }
+    }
 }
 
 TEST(ToolOutputs, EachKindOfDestinationIsWrittenOrRefusedAsItShould) {
@@ -94,13 +137,20 @@ TEST(ToolOutputs, EachKindOfDestinationIsWrittenOrRefusedAsItShould) {
                 if (noOverwrite) args.insert(args.begin() + 1, "-n");
                 // A reader of the FIFO, which a writer opening it waits for.
                 std::thread reader;
-                if (kind == kFifo) reader = std::thread([&out] { (void)ReadFile(out); });
+                std::atomic<bool> read{false};
+                if (kind == kFifo)
+                    reader = std::thread([&out, &read] {
+                        (void)ReadFile(out);
+                        read = true;
+                    });
                 const ToolRun run = RunZebavi(args);
                 if (kind == kFifo) {
-                    if (run.status != 0 || !command.streams) {
-                        // Nothing opened it: let the reader go.
+                    // If nothing opened it, let the reader go: a writer's
+                    // open succeeds once the reader is in its own open.
+                    while (!read) {
                         const int fd = open(out.c_str(), O_WRONLY | O_NONBLOCK);
                         if (fd >= 0) close(fd);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     }
                     reader.join();
                 }

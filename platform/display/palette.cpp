@@ -77,6 +77,10 @@ std::uint32_t GetNearestPaletteIndex(HPALETTE palette, COLORREF color) noexcept 
     std::uint32_t best = CLR_INVALID;
     const int red = GetRValue(color), green = GetGValue(color), blue = GetBValue(color);
     platform::WithPalette(palette, [&](platform::PaletteObject& object) noexcept {
+        if (object.hasLast && object.lastColor == color) {
+            best = object.lastIndex;
+            return;
+        }
         int bestDistance = 3 * 255 * 255 + 1;
         for (std::size_t i = 0; i < object.entries.size(); ++i) {
             const PALETTEENTRY& e = object.entries[i];
@@ -87,6 +91,9 @@ std::uint32_t GetNearestPaletteIndex(HPALETTE palette, COLORREF color) noexcept 
                 best = static_cast<std::uint32_t>(i);
             }
         }
+        object.hasLast = true;
+        object.lastColor = color;
+        object.lastIndex = best;
     });
     return best;
 }

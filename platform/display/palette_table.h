@@ -18,7 +18,12 @@ namespace zebavi::platform {
 [[nodiscard]] const std::vector<PALETTEENTRY>& StaticColors() noexcept;
 
 struct PaletteObject {
-    std::vector<PALETTEENTRY> entries; // at least one
+    std::vector<PALETTEENTRY> entries; // at least one, fixed once created
+    // The last colour GetNearestPaletteIndex was asked and its answer: the
+    // toolkit asks one palette for the same key colour on every transfer.
+    bool hasLast = false;
+    COLORREF lastColor = 0;
+    std::uint32_t lastIndex = 0;
 };
 
 HandleTable<PaletteObject>& PaletteTable() noexcept;

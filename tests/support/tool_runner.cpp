@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,18 +40,37 @@ Bytes RawOutput(const std::string& command) {
 
 } // namespace
 
+// Spawned without a shell: each argument reaches the tool as it is, and a
+// command line of thousands of frames is not one string past the kernel's
+// limit for a single argument.
 ToolRun RunZebavi(const std::vector<std::string>& args, const std::string& input) {
     TempDir capture;
-    std::string command = Quote(std::string(ZEBAVI_BINARY_DIR) + "/tools/zebavi");
+    const std::string binary = std::string(ZEBAVI_BINARY_DIR) + "/tools/zebavi";
+    const std::string out = capture.File("out");
+    const std::string err = capture.File("err");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
     for (const auto& arg : args)
-        command += " " + Quote(arg);
-    command += " >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err")) + " <" +
-               Quote(input);
-    const int raw = std::system(command.c_str());
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ToolRun run;
+    pid_t child = 0;
+    int raw = 0;
+    if (posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0 ||
+        waitpid(child, &raw, 0) != child) {
+        posix_spawn_file_actions_destroy(&actions);
+        run.status = -1;
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = Slurp(capture.File("out"));
-    run.err = Slurp(capture.File("err"));
+    run.out = Slurp(out);
+    run.err = Slurp(err);
     return run;
 }
 

@@ -24,7 +24,6 @@
 #include "movies/avi_reader.h"
 #include "movies/video_frames.h"
 #include "support/arguments.h"
-#include "support/byte_source.h"
 #include "support/file_checks.h"
 #include "support/report.h"
 #include "support/tool_error.h"
@@ -121,7 +120,9 @@ int RunSheet(const Arguments& a) {
         labels.push_back({std::to_string(number),
                           clock.Known() ? TimeCode(clock.Milliseconds(clock.start + number), hours)
                                         : std::string()});
-    const SheetHeader header{BaseName(path), SizeForPeople(FileSource(path).Size()),
+    // Standard input ("-") is read from its copy; the header names it as such.
+    const SheetHeader header{path == "-" ? "standard input" : BaseName(path),
+                             SizeForPeople(avi.FileSize()),
                              std::to_string(format.width) + "x" + std::to_string(format.height),
                              clock.Known() ? TimeCode(duration, hours) : std::string()};
     PictureKind kind = PictureKind::kBmp;

@@ -41,11 +41,12 @@ void PrintOverview(std::FILE* out) {
                out);
     for (const Command* command : zebavi::tool::Commands())
         std::fprintf(out, "  %-8s %s\n", command->name, command->summary);
-    std::fputs("\n'zebavi help COMMAND' (or 'zebavi COMMAND --help') shows a command's arguments "
-               "and options, each with its default; 'zebavi --version' the version.\n"
-               "An input FILE of '-' is standard input (info); an output of '-' is standard "
-               "output (audio, sheet, crop).\n\n",
-               out);
+    std::fputs(
+        "\n'zebavi help COMMAND' (or 'zebavi COMMAND --help') shows a command's arguments "
+        "and options, each with its default; 'zebavi --version' the version.\n"
+        "An input FILE of '-' is standard input (info, frames, audio, sheet); an output of '-' "
+        "is standard output (audio, sheet, crop).\n\n",
+        out);
     std::fputs(kExitStatus, out);
 }
 
