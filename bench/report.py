@@ -131,6 +131,9 @@ def program_rows(path, program=None):
 TIME = re.compile(r"Time \(mean ± σ\):\s+([\d.]+) (s|ms|µs)")
 RANGE = re.compile(r"Range \(min … max\):\s+([\d.]+) (s|ms|µs)\s+…\s+([\d.]+) (s|ms|µs)")
 SCALE = {"s": 1.0, "ms": 1e-3, "µs": 1e-6}
+# bench/pairwise_times.py's line: the median of the pairwise ratios and their
+# lowest and highest.
+PAIRWISE = re.compile(r"^(.+): ratio (.+)/zebavi = ([\d.]+) \(spread ([\d.]+)-([\d.]+) over \d+ pairs\)")
 
 
 def peer_rows(path):
@@ -138,7 +141,9 @@ def peer_rows(path):
     "== " heading of a script's output: each zebavi command against each
     other command. hyperfine runs one command's runs after the other's, so
     no run pairs with another: the noise is half the spread of the ratios
-    that the two commands' fastest and slowest runs allow."""
+    that the two commands' fastest and slowest runs allow. A line of
+    bench/pairwise_times.py gives its row at once: the median of the pairs'
+    ratios, with half their spread as the noise."""
     script = "bench/" + os.path.basename(path)[:-5] + ".sh"
     groups, heading, current, name = [], "", {}, None
 
@@ -148,9 +153,14 @@ def peer_rows(path):
             groups.append((heading, current))
         current = {}
 
+    rows = []
     for line in open(path, errors="replace"):
         line = line.rstrip("\n")
-        if line.startswith("== "):
+        if m := PAIRWISE.match(line):
+            low, high = float(m.group(4)), float(m.group(5))
+            rows.append((script, f"{heading}{m.group(1)} vs {m.group(2)}", float(m.group(3)),
+                         (high - low) / 2, "ratio"))
+        elif line.startswith("== "):
             flush()
             heading = line[3:].strip() + ": "
         elif m := re.match(r"Benchmark \d+: (.+)$", line):
@@ -165,7 +175,6 @@ def peer_rows(path):
         elif line.strip() == "Summary":
             flush()
     flush()
-    rows = []
     for heading, t in groups:
         ours = [n for n in t if "zebavi" in n.lower()]
         for z in ours:
