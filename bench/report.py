@@ -271,14 +271,58 @@ def check(rows, doc, logs):
     return 1 if moved else 0
 
 
+def combine(rounds):
+    """One row per measurement from the rows of several rounds: the median of
+    the rounds' values, and as noise the larger of the rounds' own noise and
+    half the spread between the rounds (a shared machine drifts between runs
+    some minutes apart more than within one)."""
+    if len(rounds) == 1:
+        return rounds[0]
+    seen, order = {}, []
+    for rows in rounds:
+        for source, what, value, noise, kind in rows:
+            key = (source, what)
+            if key not in seen:
+                seen[key] = (kind, [], [])
+                order.append(key)
+            if value is not None:
+                seen[key][1].append(value)
+                seen[key][2].append(noise or 0)
+    out = []
+    for key in order:
+        kind, values, noises = seen[key]
+        if not values:
+            out.append((*key, None, None, kind))
+            continue
+        spread = (max(values) - min(values)) / 2
+        out.append((*key, statistics.median(values), max(max(noises), spread), kind))
+    return out
+
+
+def round_dirs(logs):
+    """The folders of a run's rounds (round-1, round-2, ...), or the folder itself."""
+    found = sorted(glob.glob(os.path.join(logs, "round-*")), key=natural)
+    return [d for d in found if os.path.isdir(d)] or [logs]
+
+
 def main():
+    # report.py LOGS [--write DOC | --check DOC]; LOGS holds one run's logs,
+    # or one folder of them per round (round-1, ...).
     args = sys.argv[1:]
     logs = args[0]
-    rows = collect(logs)
-    lines = table(rows, header(logs))
+    dirs = round_dirs(logs)
+    rows = combine([collect(d) for d in dirs])
+    head = header(dirs[0])
+    if len(dirs) > 1:
+        starts = [line.split("`, ", 1)[-1] for d in dirs for line in header(d)
+                  if line.startswith("- run: ")]
+        head = head[:-1] + [f"- rounds: {len(dirs)} ({'; '.join(starts)}); value: the "
+                            "median of the rounds, noise: the larger of a round's own and half "
+                            "the spread between rounds", ""]
+    lines = table(rows, head)
     open(os.path.join(logs, "table.md"), "w").write("\n".join(lines) + "\n")
     if len(args) == 3 and args[1] == "--check":
-        sys.exit(check(rows, args[2], logs))
+        sys.exit(check(rows, args[2], dirs[0]))
     print("\n".join(lines))
     if len(args) == 3 and args[1] == "--write":
         text = open(args[2]).read()
