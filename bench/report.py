@@ -244,10 +244,16 @@ def check(rows, doc, logs):
         same_field = a.split(":")[0] == b.split(":")[0]
         if same_field and a != b and not a.startswith(("- run", "- load")):
             print(f"note: the table was made with {a[2:]!r}, this run: {b[2:]!r}")
-    moved, missing = [], 0
-    for source, what, value, noise, _ in rows:
+    moved, missing, absolute = [], 0, 0
+    for source, what, value, noise, kind in rows:
         if (source, what) not in old:
             print(f"new row (not in the table): {source} | {what}")
+            continue
+        # A time per item has no baseline in the run: it moves with the
+        # machine's speed of the hour (8-25 % between runs here), which a
+        # ratio divides out. Shown in the table, not checked.
+        if kind == "ns":
+            absolute += 1
             continue
         was, was_noise = old[(source, what)]
         if was is None or value is None:
@@ -266,8 +272,10 @@ def check(rows, doc, logs):
         fmt = lambda v, n: "n/a" if v is None else f"{v:.2f} ±{n or 0:.2f}"
         print(f"MOVED  {source} | {what}: table {fmt(was, was_noise)}, now {fmt(value, noise)}"
               + ("" if limit is None else f" (limit {limit:.2f})"))
-    print(f"{len(rows) - len(moved)} of {len(rows)} rows within their noise; {len(moved)} moved"
-          + (f"; {missing} not measured" if missing else ""))
+    checked = len(rows) - absolute
+    print(f"{checked - len(moved)} of {checked} rows within their noise; {len(moved)} moved"
+          + (f"; {missing} not measured" if missing else "")
+          + (f"; {absolute} times per item (ns) not checked" if absolute else ""))
     return 1 if moved else 0
 
 
