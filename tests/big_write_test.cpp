@@ -42,29 +42,29 @@ std::uint64_t FreeBytes(const std::string& folder) {
     return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
-MovieSpec Big(bool records, int frames) {
-    MovieSpec spec;
-    spec.records = records;
-    spec.frames = frames;
-    spec.width = 640;
-    spec.height = 480;
-    spec.soundBytes = 320;
-    return spec;
+MovieShape Big(bool records, int frames) {
+    MovieShape shape;
+    shape.records = records;
+    shape.frames = frames;
+    shape.width = 640;
+    shape.height = 480;
+    shape.soundBytes = 320;
+    return shape;
 }
 
-std::uint64_t MovieBytes(const MovieSpec& spec) {
-    return std::uint64_t(spec.frames) *
-           (static_cast<std::uint64_t>(FrameBytes(spec)) + spec.soundBytes + 64);
+std::uint64_t MovieBytes(const MovieShape& shape) {
+    return std::uint64_t(shape.frames) *
+           (static_cast<std::uint64_t>(FrameBytes(shape)) + shape.soundBytes + 64);
 }
 
 // The MD5 of each chunk the movie holds, per stream.
-std::vector<std::vector<std::string>> ExpectedHashes(const MovieSpec& spec) {
+std::vector<std::vector<std::string>> ExpectedHashes(const MovieShape& shape) {
     std::vector<std::vector<std::string>> hashes(2);
     std::vector<std::uint8_t> data;
-    for (int i = 0; i < spec.frames; ++i) {
-        FrameData(spec, i, &data);
+    for (int i = 0; i < shape.frames; ++i) {
+        FrameData(shape, i, &data);
         hashes[0].push_back(Md5Hex(data.data(), data.size()));
-        SoundData(spec, 0, i, &data);
+        SoundData(shape, 0, i, &data);
         hashes[1].push_back(Md5Hex(data.data(), data.size()));
     }
     return hashes;
@@ -93,8 +93,8 @@ std::vector<std::vector<std::string>> LibraryHashes(const std::string& path, boo
 
 class BigWrite : public ::testing::Test {
   protected:
-    bool Room(const MovieSpec& spec) {
-        return FreeBytes(dir_.path()) > MovieBytes(spec) + (512u << 20);
+    bool Room(const MovieShape& shape) {
+        return FreeBytes(dir_.path()) > MovieBytes(shape) + (512u << 20);
     }
     void TearDown() override { ::unlink(path_.c_str()); }
     TempDir dir_;
@@ -104,12 +104,12 @@ class BigWrite : public ::testing::Test {
 class BigMovie : public BigWrite, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BigMovie, FiveGigabytesReadBackInTheLibraryAndThePeers) {
-    const MovieSpec spec = Big(GetParam(), 5640);
-    if (!Room(spec)) GTEST_SKIP() << "not room for " << MovieBytes(spec) << " bytes";
+    const MovieShape shape = Big(GetParam(), 5640);
+    if (!Room(shape)) GTEST_SKIP() << "not room for " << MovieBytes(shape) << " bytes";
     bool ok = false;
-    ASSERT_EQ(WriteMovie(path_, spec, -1, true, &ok), nullptr);
+    ASSERT_EQ(WriteMovie(path_, shape, -1, true, &ok), nullptr);
     ASSERT_TRUE(ok);
-    const auto expected = ExpectedHashes(spec);
+    const auto expected = ExpectedHashes(shape);
     bool opened = false;
     EXPECT_EQ(LibraryHashes(path_, &opened), expected);
     EXPECT_TRUE(opened);
@@ -128,10 +128,10 @@ TEST_P(BigMovie, FiveGigabytesReadBackInTheLibraryAndThePeers) {
         // Every video buffer in order, rows top first, hashed as one.
         Md5 all;
         std::vector<std::uint8_t> frame;
-        const auto row = static_cast<std::size_t>(spec.width) * 3;
-        for (int i = 0; i < spec.frames; ++i) {
-            FrameData(spec, i, &frame);
-            for (std::size_t y = static_cast<std::size_t>(spec.height); y-- > 0;)
+        const auto row = static_cast<std::size_t>(shape.width) * 3;
+        for (int i = 0; i < shape.frames; ++i) {
+            FrameData(shape, i, &frame);
+            for (std::size_t y = static_cast<std::size_t>(shape.height); y-- > 0;)
                 all.Update(frame.data() + y * row, row);
         }
         const std::vector<std::string> out = OutputLines(
@@ -145,7 +145,7 @@ TEST_P(BigMovie, FiveGigabytesReadBackInTheLibraryAndThePeers) {
         const std::vector<std::string> count =
             OutputLines("mediainfo --Inform='Video;%FrameCount%' " + Quote(path_));
         ASSERT_FALSE(count.empty());
-        EXPECT_EQ(count[0], std::to_string(spec.frames));
+        EXPECT_EQ(count[0], std::to_string(shape.frames));
     }
 }
 
@@ -160,10 +160,10 @@ INSTANTIATE_TEST_SUITE_P(Written, BigMovie, ::testing::Bool(),
 // file that the library wrote before it could write later forms (its MD5,
 // from that library).
 TEST_F(BigWrite, NinetyPercentOfAGigabyteIsOneFormAsBefore) {
-    const MovieSpec spec = Big(false, 980);
-    if (!Room(spec)) GTEST_SKIP() << "not room for " << MovieBytes(spec) << " bytes";
+    const MovieShape shape = Big(false, 980);
+    if (!Room(shape)) GTEST_SKIP() << "not room for " << MovieBytes(shape) << " bytes";
     bool ok = false;
-    ASSERT_EQ(WriteMovie(path_, spec, -1, true, &ok), nullptr);
+    ASSERT_EQ(WriteMovie(path_, shape, -1, true, &ok), nullptr);
     ASSERT_TRUE(ok);
     std::FILE* f = std::fopen(path_.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -182,13 +182,13 @@ TEST_F(BigWrite, NinetyPercentOfAGigabyteIsOneFormAsBefore) {
     std::fclose(f);
     EXPECT_EQ(index.FourCCAt(0), "idx1");
     EXPECT_EQ(idx1 + 8 + index.U32At(4), size) << "idx1 ends the file";
-    EXPECT_EQ(index.U32At(4), 16u * 2 * static_cast<std::uint32_t>(spec.frames));
+    EXPECT_EQ(index.U32At(4), 16u * 2 * static_cast<std::uint32_t>(shape.frames));
     for (const char* id : {"indx", "odml", "dmlh", "ix00", "AVIX"})
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(head.bytes()), head.size()).find(id),
                   std::string::npos)
             << id;
     bool opened = false;
-    EXPECT_EQ(LibraryHashes(path_, &opened), ExpectedHashes(spec));
+    EXPECT_EQ(LibraryHashes(path_, &opened), ExpectedHashes(shape));
     Md5 whole;
     std::vector<std::uint8_t> piece(1 << 20);
     f = std::fopen(path_.c_str(), "rb");
@@ -203,12 +203,12 @@ TEST_F(BigWrite, NinetyPercentOfAGigabyteIsOneFormAsBefore) {
 // after 300 frames (in the first form) and after 2,600 (in a later one).
 TEST_F(BigWrite, AWriterKilledAfter300And2600FramesLeavesAFileThatOpens) {
     for (const int frames : {300, 2600}) {
-        const MovieSpec spec = Big(false, frames);
-        if (!Room(spec)) GTEST_SKIP() << "not room for " << MovieBytes(spec) << " bytes";
+        const MovieShape shape = Big(false, frames);
+        if (!Room(shape)) GTEST_SKIP() << "not room for " << MovieBytes(shape) << " bytes";
         const pid_t child = fork();
         if (child == 0) {
             bool ok = false;
-            (void)WriteMovie(path_, spec, -1, false, &ok);
+            (void)WriteMovie(path_, shape, -1, false, &ok);
             std::raise(SIGKILL);
             _exit(1);
         }
@@ -218,7 +218,7 @@ TEST_F(BigWrite, AWriterKilledAfter300And2600FramesLeavesAFileThatOpens) {
         bool opened = false;
         const auto read = LibraryHashes(path_, &opened);
         ASSERT_TRUE(opened) << frames << " frames";
-        const auto expected = ExpectedHashes(spec);
+        const auto expected = ExpectedHashes(shape);
         EXPECT_GE(read[0].size() + 1, expected[0].size()) << frames << " frames";
         for (std::size_t s = 0; s < 2; ++s) {
             ASSERT_LE(read[s].size(), expected[s].size());
@@ -238,10 +238,10 @@ TEST_F(BigWrite, AWriterKilledAfter300And2600FramesLeavesAFileThatOpens) {
 // 12,000 frames of one 320 x 240 24-bit BMP: past 2 GiB into later forms,
 // every frame there, the last one's bytes the picture's rows.
 TEST_F(BigWrite, MakeOfTwelveThousandFramesGoesPastTwoGigabytes) {
-    MovieSpec spec = Big(false, 12000);
-    spec.width = 320;
-    spec.height = 240;
-    if (!Room(spec)) GTEST_SKIP() << "not room for " << MovieBytes(spec) << " bytes";
+    MovieShape shape = Big(false, 12000);
+    shape.width = 320;
+    shape.height = 240;
+    if (!Room(shape)) GTEST_SKIP() << "not room for " << MovieBytes(shape) << " bytes";
     const std::uint32_t pixels = 320 * 240 * 3;
     test::Bytes bmp;
     bmp.U8('B').U8('M').U32(54 + pixels).U32(0).U32(54);

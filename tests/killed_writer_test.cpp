@@ -33,11 +33,11 @@ class KilledWriter : public WrittenFileTest, public ::testing::WithParamInterfac
         avi::SetFormLimitsForTests(0, 0);
         WrittenFileTest::TearDown();
     }
-    MovieSpec Spec() const {
-        MovieSpec spec;
-        spec.records = GetParam();
-        spec.frames = 300;
-        return spec;
+    MovieShape Shape() const {
+        MovieShape shape;
+        shape.records = GetParam();
+        shape.frames = 300;
+        return shape;
     }
 };
 
@@ -46,12 +46,12 @@ class KilledWriter : public WrittenFileTest, public ::testing::WithParamInterfac
 // file opens without repair and gives exactly the whole chunks (records)
 // that reached the disk, byte for byte; ffprobe counts the same frames.
 TEST_P(KilledWriter, LeavesAFileThatOpensWithEveryWholeChunk) {
-    const MovieSpec spec = Spec();
+    const MovieShape shape = Shape();
     for (const int writes : {1, 30, 70, 200, 590}) {
         const pid_t child = fork();
         if (child == 0) {
             bool ok = false;
-            (void)WriteMovie(path_, spec, writes, false, &ok);
+            (void)WriteMovie(path_, shape, writes, false, &ok);
             std::raise(SIGKILL);
             _exit(1);
         }
@@ -68,7 +68,7 @@ TEST_P(KilledWriter, LeavesAFileThatOpensWithEveryWholeChunk) {
         // Every chunk read is the one written there, in order; all but what
         // the last 256 KiB buffer held reached the disk, and a chunk or
         // record being written.
-        const std::vector<ChunkList> all = MovieChunks(spec, spec.frames);
+        const std::vector<ChunkList> all = MovieChunks(shape, shape.frames);
         std::size_t readBytes = 0, writtenBytes = 0;
         for (std::size_t s = 0; s < 2; ++s) {
             ASSERT_LE(read[s].size(), all[s].size());
@@ -78,11 +78,11 @@ TEST_P(KilledWriter, LeavesAFileThatOpensWithEveryWholeChunk) {
             }
         }
         const std::size_t frameBytes = all[0][0].data.size();
-        const auto soundBytes = static_cast<std::size_t>(spec.soundBytes);
-        for (int w = 0; w < std::min(writes, MovieWrites(spec)); ++w)
-            writtenBytes += spec.records ? frameBytes + soundBytes
-                            : w % 2 == 0 ? frameBytes
-                                         : soundBytes;
+        const auto soundBytes = static_cast<std::size_t>(shape.soundBytes);
+        for (int w = 0; w < std::min(writes, MovieWrites(shape)); ++w)
+            writtenBytes += shape.records ? frameBytes + soundBytes
+                            : w % 2 == 0  ? frameBytes
+                                          : soundBytes;
         EXPECT_LE(writtenBytes - readBytes, std::size_t{256 * 1024} + frameBytes + soundBytes)
             << "killed after " << writes << " writes, " << left.size() << " bytes on disk";
         if (HaveTool("ffprobe") && !read[0].empty()) {

@@ -170,11 +170,11 @@ class ToolInfoUnfinished : public ::testing::Test {
     // The movie with `writes` writes (all: -1), closed or left open.
     std::string Write(const std::string& name, int frames, int writes, bool close) {
         const std::string path = dir_.File(name);
-        MovieSpec spec;
-        spec.frames = frames;
+        MovieShape shape;
+        shape.frames = frames;
         const bool exited = RunInChildThatStops([&] {
             bool ok = false;
-            AVIFILEREC* file = WriteMovie(path, spec, writes, close, &ok);
+            AVIFILEREC* file = WriteMovie(path, shape, writes, close, &ok);
             if (!close || !ok) return; // left as it is: the child exits
             (void)file;
         });

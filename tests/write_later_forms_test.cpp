@@ -68,11 +68,11 @@ class SmallForms : public WrittenFileTest {
 
 class LaterForms : public SmallForms, public ::testing::WithParamInterface<bool> {
   protected:
-    MovieSpec Spec() const {
-        MovieSpec spec;
-        spec.records = GetParam();
-        spec.frames = 300;
-        return spec;
+    MovieShape Shape() const {
+        MovieShape shape;
+        shape.records = GetParam();
+        shape.frames = 300;
+        return shape;
     }
 };
 
@@ -80,9 +80,9 @@ class LaterForms : public SmallForms, public ::testing::WithParamInterface<bool>
 // super indexes and OpenDML header that make the later forms readable
 // without a walk, and the library reads them from there.
 TEST_P(LaterForms, EveryChunkReadsBackFromTheIndexes) {
-    const MovieSpec spec = Spec();
+    const MovieShape shape = Shape();
     bool ok = false;
-    ASSERT_EQ(WriteMovie(path_, spec, -1, true, &ok), nullptr);
+    ASSERT_EQ(WriteMovie(path_, shape, -1, true, &ok), nullptr);
     ASSERT_TRUE(ok);
     const Bytes bytes = ReadFile(path_);
     const auto top = TopLevel(bytes);
@@ -104,7 +104,7 @@ TEST_P(LaterForms, EveryChunkReadsBackFromTheIndexes) {
     for (std::uint64_t at : indx)
         EXPECT_EQ(bytes.U32At(at + 12), top.size()) << "entries of the super index at " << at;
     ASSERT_EQ(dmlh.size(), 1u);
-    EXPECT_EQ(bytes.U32At(dmlh[0] + 8), static_cast<std::uint32_t>(spec.frames));
+    EXPECT_EQ(bytes.U32At(dmlh[0] + 8), static_cast<std::uint32_t>(shape.frames));
     Find(bytes, 0, bytes.size(), "ix00", &ix);
     EXPECT_EQ(ix.size(), top.size());
 
@@ -112,8 +112,8 @@ TEST_P(LaterForms, EveryChunkReadsBackFromTheIndexes) {
     AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READ, &header, sizeof header);
     ASSERT_NE(file, nullptr);
     std::vector<std::uint32_t> flags;
-    EXPECT_EQ(ReadStream(file, 0, &flags), MovieChunks(spec, spec.frames)[0]);
-    EXPECT_EQ(ReadStream(file, 1), MovieChunks(spec, spec.frames)[1]);
+    EXPECT_EQ(ReadStream(file, 0, &flags), MovieChunks(shape, shape.frames)[0]);
+    EXPECT_EQ(ReadStream(file, 1), MovieChunks(shape, shape.frames)[1]);
     for (const std::uint32_t f : flags)
         ASSERT_EQ(f, 0u) << "the library sets no key-frame flag, in idx1 or a standard index";
     // From the indexes: no entry for a standard index, which a walk of the
@@ -123,18 +123,18 @@ TEST_P(LaterForms, EveryChunkReadsBackFromTheIndexes) {
     std::size_t firstFormChunks = 0;
     for (const IndexRow& row : idx1)
         firstFormChunks += row.id != "rec " ? 1 : 0;
-    EXPECT_EQ(file->dwIndexCount, idx1.size() + 2u * spec.frames - firstFormChunks);
+    EXPECT_EQ(file->dwIndexCount, idx1.size() + 2u * shape.frames - firstFormChunks);
     AVICLOSE(file);
 }
 
 // ffmpeg gives every chunk as a packet of its stream, byte for byte;
 // GStreamer every frame; mediainfo counts them.
 TEST_P(LaterForms, PeersReadEveryPacket) {
-    const MovieSpec spec = Spec();
+    const MovieShape shape = Shape();
     bool ok = false;
-    ASSERT_EQ(WriteMovie(path_, spec, -1, true, &ok), nullptr);
+    ASSERT_EQ(WriteMovie(path_, shape, -1, true, &ok), nullptr);
     ASSERT_TRUE(ok);
-    const std::vector<ChunkList> expected = MovieChunks(spec, spec.frames);
+    const std::vector<ChunkList> expected = MovieChunks(shape, shape.frames);
     if (HaveTool("ffmpeg")) {
         const std::string out =
             RunCommand("ffmpeg -v error -i " + Quote(path_) + " -map 0 -c copy -f framemd5 - 2>&1");
@@ -161,7 +161,7 @@ TEST_P(LaterForms, PeersReadEveryPacket) {
             " ! avidemux name=d d.audio_0 ! queue ! fakesink d.video_0 ! queue ! multifilesink "
             "location=" +
             Quote(frames.File("%05d")) + " 2>&1");
-        const std::size_t row = static_cast<std::size_t>(spec.width) * 3;
+        const std::size_t row = static_cast<std::size_t>(shape.width) * 3;
         std::size_t n = 0;
         for (;; ++n) {
             char name[16];
@@ -171,7 +171,7 @@ TEST_P(LaterForms, PeersReadEveryPacket) {
             if (::stat(file.c_str(), &status) != 0 || n >= expected[0].size()) break;
             std::vector<std::uint8_t> flipped;
             const std::vector<std::uint8_t>& frame = expected[0][n].data;
-            for (std::size_t y = static_cast<std::size_t>(spec.height); y-- > 0;)
+            for (std::size_t y = static_cast<std::size_t>(shape.height); y-- > 0;)
                 flipped.insert(flipped.end(), frame.begin() + static_cast<std::ptrdiff_t>(y * row),
                                frame.begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
             ASSERT_EQ(ReadFile(file).data, flipped) << "frame " << n;
@@ -180,25 +180,25 @@ TEST_P(LaterForms, PeersReadEveryPacket) {
     }
     if (HaveTool("mediainfo")) {
         EXPECT_EQ(Words(RunCommand("mediainfo --Inform='Video;%FrameCount%' " + Quote(path_))),
-                  std::vector<std::string>{std::to_string(spec.frames)});
+                  std::vector<std::string>{std::to_string(shape.frames)});
     }
 }
 
 // A second handle opened for reading while the file is written sees every
 // chunk that has reached the disk so far, and nothing that has not.
 TEST_P(LaterForms, AReaderSeesEveryChunkOnDiskWhileTheFileIsWritten) {
-    MovieSpec spec = Spec();
+    MovieShape shape = Shape();
     bool ok = false;
-    AVIFILEREC* writer = WriteMovie(path_, spec, 0, false, &ok);
+    AVIFILEREC* writer = WriteMovie(path_, shape, 0, false, &ok);
     ASSERT_NE(writer, nullptr);
     ASSERT_TRUE(ok);
-    const std::vector<ChunkList> all = MovieChunks(spec, spec.frames);
+    const std::vector<ChunkList> all = MovieChunks(shape, shape.frames);
     std::vector<std::uint8_t> frame, sound;
     std::size_t seenBefore = 0;
-    for (int i = 0; i < spec.frames; i += 1) {
-        FrameData(spec, i, &frame);
-        SoundData(spec, 0, i, &sound);
-        if (spec.records) {
+    for (int i = 0; i < shape.frames; i += 1) {
+        FrameData(shape, i, &frame);
+        SoundData(shape, 0, i, &sound);
+        if (shape.records) {
             ASSERT_EQ(AVIWRITERECORD(writer, 1, AVI_KIND('d', 'b'), frame.data(),
                                      static_cast<std::int32_t>(frame.size()), 2, AVI_KIND('w', 'b'),
                                      sound.data(), static_cast<std::int32_t>(sound.size())),
@@ -253,12 +253,12 @@ INSTANTIATE_TEST_SUITE_P(Movies, LaterForms, ::testing::Bool(),
 // when even it does not fit); the library walks the later forms, and ffmpeg
 // reads every packet.
 TEST_F(SmallForms, SuperIndexesThatDoNotFitAreLeftOut) {
-    MovieSpec spec;
-    spec.audioStreams = 9;
-    spec.frames = 200;
-    spec.soundBytes = 100;
+    MovieShape shape;
+    shape.audioStreams = 9;
+    shape.frames = 200;
+    shape.soundBytes = 100;
     bool ok = false;
-    ASSERT_EQ(WriteMovie(path_, spec, -1, true, &ok), nullptr);
+    ASSERT_EQ(WriteMovie(path_, shape, -1, true, &ok), nullptr);
     ASSERT_TRUE(ok);
     const Bytes bytes = ReadFile(path_);
     ASSERT_GT(TopLevel(bytes).size(), 10u);
@@ -268,13 +268,13 @@ TEST_F(SmallForms, SuperIndexesThatDoNotFitAreLeftOut) {
     MainAVIHeader header{};
     AVIFILEREC* file = AVIOPEN(path_.c_str(), MMIO_READ, &header, sizeof header);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(ReadStreams(file, 10), MovieChunks(spec, spec.frames));
+    EXPECT_EQ(ReadStreams(file, 10), MovieChunks(shape, shape.frames));
     AVICLOSE(file);
     if (HaveTool("ffprobe")) {
         const std::vector<Probed> probed = Probe(path_, "stream=nb_read_packets", "-count_packets");
         ASSERT_EQ(probed.size(), 10u);
         for (const Probed& p : probed)
-            EXPECT_EQ(p.at("nb_read_packets"), std::to_string(spec.frames));
+            EXPECT_EQ(p.at("nb_read_packets"), std::to_string(shape.frames));
     }
 }
 

@@ -15,7 +15,7 @@
 
 namespace zebavi::test {
 
-struct MovieSpec {
+struct MovieShape {
     bool records = false; // each frame with its sounds in a record
     int frames = 100;
     int width = 32; // 24 bits a pixel: width * height * 3 bytes a frame
@@ -24,11 +24,11 @@ struct MovieSpec {
     int soundBytes = 320; // a frame's sound in each audio stream (8000 Hz, 25 frames/s)
 };
 
-std::int32_t FrameBytes(const MovieSpec& spec);
+std::int32_t FrameBytes(const MovieShape& shape);
 // Frame i's bytes, into `out` (resized).
-void FrameData(const MovieSpec& spec, int i, std::vector<std::uint8_t>* out);
+void FrameData(const MovieShape& shape, int i, std::vector<std::uint8_t>* out);
 // Frame i's sound in audio stream `audio` (from 0).
-void SoundData(const MovieSpec& spec, int audio, int i, std::vector<std::uint8_t>* out);
+void SoundData(const MovieShape& shape, int audio, int i, std::vector<std::uint8_t>* out);
 
 // Writes the movie's headers and its first `writes` data writes (every one
 // when negative): a frame is one write, each of its sounds another, or one
@@ -36,14 +36,14 @@ void SoundData(const MovieSpec& spec, int audio, int i, std::vector<std::uint8_t
 // file only when all were made and `close` is set; returns the open record
 // otherwise (or null when AVIOPEN failed), and false in *ok when a call
 // failed.
-AVIFILEREC* WriteMovie(const std::string& path, const MovieSpec& spec, int writes, bool close,
+AVIFILEREC* WriteMovie(const std::string& path, const MovieShape& shape, int writes, bool close,
                        bool* ok);
 
 // The data writes the whole movie takes.
-int MovieWrites(const MovieSpec& spec);
+int MovieWrites(const MovieShape& shape);
 
 // What each stream of the movie's first `frames` frames reads as: frames
 // in stream 0, each audio stream's sounds after.
-std::vector<ChunkList> MovieChunks(const MovieSpec& spec, int frames);
+std::vector<ChunkList> MovieChunks(const MovieShape& shape, int frames);
 
 } // namespace zebavi::test
