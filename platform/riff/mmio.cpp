@@ -263,23 +263,9 @@ unsigned mmioAscend(HMMIO file, MMCKINFO* ck, unsigned /*flags*/) noexcept {
 
 unsigned mmioCreateChunk(HMMIO file, MMCKINFO* ck, unsigned flags) noexcept {
     if (file == nullptr || ck == nullptr) return MMIOERR_CANNOTWRITE;
-    unsigned char header[12];
-    std::size_t length = 8;
-    if (flags & MMIO_CREATERIFF)
-        ck->ckid = FOURCC_RIFF;
-    else if (flags & MMIO_CREATELIST)
-        ck->ckid = FOURCC_LIST;
-    PutLE32(header, ck->ckid);
-    PutLE32(header + 4, ck->cksize);
-    if (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) {
-        PutLE32(header + 8, ck->fccType);
-        length = 12;
-    }
-    const std::int64_t start = file->position;
-    if (!file->WriteAll(header, length)) {
-        file->position = start;
-        return MMIOERR_CANNOTWRITE;
-    }
+    const std::int64_t start =
+        file->WriteChunkHeader(&ck->ckid, ck->cksize, ck->fccType, flags, mmio_detail::kLimit);
+    if (start < 0) return MMIOERR_CANNOTWRITE;
     ck->dwDataOffset = static_cast<std::uint32_t>(start + 8);
     ck->dwFlags = MMIO_DIRTY;
     return 0;

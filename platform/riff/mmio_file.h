@@ -165,6 +165,11 @@ struct MmioFile {
     std::int32_t Write(const unsigned char* in, std::int32_t count,
                        std::int64_t limit = mmio_detail::kLimit) noexcept;
     bool ExtendTo(std::int64_t end, std::int64_t limit) noexcept;
+    // Writes a chunk's header at the position (with its type for
+    // MMIO_CREATERIFF / MMIO_CREATELIST, which also set *ckid), reaching at
+    // most `limit`; gives where it starts, or -1 with the position unchanged.
+    std::int64_t WriteChunkHeader(FOURCC* ckid, std::uint32_t cksize, FOURCC fccType,
+                                  unsigned flags, std::int64_t limit) noexcept;
     bool ReadAll(void* out, std::size_t count) noexcept {
         return Read(static_cast<unsigned char*>(out), static_cast<std::int32_t>(count)) ==
                static_cast<std::int32_t>(count);

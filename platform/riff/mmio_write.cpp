@@ -185,25 +185,33 @@ std::int32_t mmioWrite64(HMMIO file, const void* buffer, std::int32_t count) noe
     return file->Write(static_cast<const unsigned char*>(buffer), count, kReadLimit);
 }
 
-unsigned mmioCreateChunk64(HMMIO file, MMCKINFO64* ck, unsigned flags) noexcept {
-    if (file == nullptr || ck == nullptr) return MMIOERR_CANNOTWRITE;
+std::int64_t MmioFile::WriteChunkHeader(FOURCC* ckid, std::uint32_t cksize, FOURCC fccType,
+                                        unsigned flags, std::int64_t limit) noexcept {
     unsigned char header[12];
     std::size_t length = 8;
     if (flags & MMIO_CREATERIFF)
-        ck->ckid = FOURCC_RIFF;
+        *ckid = FOURCC_RIFF;
     else if (flags & MMIO_CREATELIST)
-        ck->ckid = FOURCC_LIST;
-    PutLE32(header, ck->ckid);
-    PutLE32(header + 4, ck->cksize);
+        *ckid = FOURCC_LIST;
+    PutLE32(header, *ckid);
+    PutLE32(header + 4, cksize);
     if (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) {
-        PutLE32(header + 8, ck->fccType);
+        PutLE32(header + 8, fccType);
         length = 12;
     }
-    const std::int64_t start = file->position;
-    if (!file->WriteAll(header, length, kReadLimit)) {
-        file->position = start;
-        return MMIOERR_CANNOTWRITE;
+    const std::int64_t start = position;
+    if (!WriteAll(header, length, limit)) {
+        position = start;
+        return -1;
     }
+    return start;
+}
+
+unsigned mmioCreateChunk64(HMMIO file, MMCKINFO64* ck, unsigned flags) noexcept {
+    if (file == nullptr || ck == nullptr) return MMIOERR_CANNOTWRITE;
+    const std::int64_t start =
+        file->WriteChunkHeader(&ck->ckid, ck->cksize, ck->fccType, flags, kReadLimit);
+    if (start < 0) return MMIOERR_CANNOTWRITE;
     ck->qwDataOffset = static_cast<std::uint64_t>(start) + 8;
     ck->dwFlags = MMIO_DIRTY;
     return 0;
