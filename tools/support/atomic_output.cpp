@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/byte_source.h"
+#include "support/file_checks.h"
 #include "support/run_settings.h"
 #include "support/temporary_files.h"
 #include "support/tool_error.h"
@@ -28,21 +29,6 @@ constexpr std::uint64_t kSmallestSystemCopy = 64 * 1024;
 std::size_t BaseStart(const std::string& path) {
     const std::size_t end = path.find_last_of(kFolderSeparators);
     return end == std::string::npos ? 0 : end + 1;
-}
-
-const char* KindName(FileKind kind) {
-    switch (kind) {
-    case FileKind::kFolder:
-        return "a folder";
-    case FileKind::kFifo:
-        return "a FIFO";
-    case FileKind::kSocket:
-        return "a socket";
-    case FileKind::kDevice:
-        return "a device";
-    default:
-        return "not a regular file";
-    }
 }
 
 } // namespace
@@ -79,7 +65,7 @@ AtomicOutput::AtomicOutput(std::string destination, OutputNeeds needs, OutputBuf
     case FileKind::kFifo:
     case FileKind::kDevice: {
         if (!stream)
-            Fail(destination_ + ": " + KindName(facts.kind) +
+            Fail(destination_ + ": " + FileKindName(facts.kind, "not a regular file") +
                  ", where this output must be a regular file (it is written with sizes set at "
                  "the end); name a file");
         std::string error;
@@ -91,7 +77,8 @@ AtomicOutput::AtomicOutput(std::string destination, OutputNeeds needs, OutputBuf
     case FileKind::kUnknown:
         Fail(destination_ + ": " + facts.error);
     default:
-        Fail(destination_ + ": " + KindName(facts.kind) + "; it is not written");
+        Fail(destination_ + ": " + FileKindName(facts.kind, "not a regular file") +
+             "; it is not written");
     }
     // Beside what it replaces, so the final rename stays on one file system;
     // hidden on POSIX systems while it is written.

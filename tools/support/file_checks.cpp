@@ -4,9 +4,8 @@
 #include "support/tool_system.h"
 
 namespace zebavi::tool {
-namespace {
 
-const char* KindName(FileKind kind) {
+const char* FileKindName(FileKind kind, const char* otherwise) noexcept {
     switch (kind) {
     case FileKind::kFolder:
         return "a folder";
@@ -17,18 +16,18 @@ const char* KindName(FileKind kind) {
     case FileKind::kDevice:
         return "a device";
     default:
-        return "not a file";
+        return otherwise;
     }
 }
 
-} // namespace
+namespace {} // namespace
 
 void RequireRegularFile(const std::string& path) {
     const FileFacts facts = LookUpFile(path);
     if (facts.kind == FileKind::kAbsent || facts.kind == FileKind::kUnknown)
         Fail(path + ": " + facts.error);
     if (facts.kind != FileKind::kRegular)
-        Fail(path + ": not a regular file (" + KindName(facts.kind) + ")");
+        Fail(path + ": not a regular file (" + FileKindName(facts.kind, "not a file") + ")");
 }
 
 void RequireRegularOrAbsent(const std::string& path) {

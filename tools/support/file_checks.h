@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/tool_system.h"
+
 namespace zebavi::tool {
+
+// What a file that is not a regular one is, for messages ("a FIFO", "a
+// device", ...); `otherwise` for any other kind.
+[[nodiscard]] const char* FileKindName(FileKind kind, const char* otherwise) noexcept;
 
 // Throws ToolError naming the file when it is missing ("No such file or
 // directory") or is not a regular file ("not a regular file (a FIFO)"). It
