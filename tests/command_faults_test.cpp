@@ -36,14 +36,6 @@ std::string RunInProcess(const tool::Command& command, const std::vector<std::st
     return "";
 }
 
-std::vector<std::string> Names(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<std::string> MakeArgs(const TempDir& dir, int frames) {
     std::vector<std::string> args = {dir.File("out.avi")};
     for (int i = 0; i < frames; ++i)
@@ -72,7 +64,7 @@ class CommandFaults : public ::testing::Test {
 TEST_F(CommandFaults, MakeOnAFullDiskSaysSoAndLeavesNothing) {
     avi::SetFormLimitsForTests(256 * 1024, 128 * 1024);
     const std::vector<std::string> args = MakeArgs(dir_, 100); // about 930 KB
-    const std::vector<std::string> before = Names(dir_);
+    const std::vector<std::string> before = dir_.Names();
     for (const long successes : {0L, 1L, 2L, 5L, 9L, 20L}) {
         os::FileSetFailAfter(os::FileCall::kWrite, successes, true);
         const std::string message = RunInProcess(tool::kMakeCommand, args);
@@ -82,7 +74,7 @@ TEST_F(CommandFaults, MakeOnAFullDiskSaysSoAndLeavesNothing) {
         EXPECT_NE(message.find(dir_.File("out.avi") + ": "), std::string::npos) << message;
         EXPECT_NE(message.find("No space left on device"), std::string::npos)
             << "after " << successes << " writes: " << message;
-        EXPECT_EQ(Names(dir_), before) << "after " << successes << " writes";
+        EXPECT_EQ(dir_.Names(), before) << "after " << successes << " writes";
     }
     EXPECT_EQ(RunInProcess(tool::kMakeCommand, args), "");
 }

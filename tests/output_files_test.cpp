@@ -17,14 +17,6 @@
 namespace zebavi::test {
 namespace {
 
-std::vector<std::string> Names(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string ErrorOf(void (*check)(const std::string&), const std::string& path) {
     try {
         check(path);
@@ -44,13 +36,13 @@ TEST(AtomicOutput, CommitReplacesTheFileWithWhatWasWrittenAndLeavesNothingElse) 
         out.WriteAt(0, "N", 1);
         out.Write("!", 1); // after a patch, writing goes on at the end
         EXPECT_EQ(ReadFile(target).data, Bytes::Text("old contents").data);
-        const std::vector<std::string> during = Names(dir);
+        const std::vector<std::string> during = dir.Names();
         ASSERT_EQ(during.size(), 2u);
         EXPECT_EQ(during[0].rfind(".out.bin.", 0), 0u) << during[0]; // beside the target
         out.Commit();
     }
     EXPECT_EQ(ReadFile(target).data, Bytes::Text("New data!").data);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.bin"});
 }
 
 TEST(AtomicOutput, AnOutputNeverCommittedLeavesNoFileAndTheTargetAsItWas) {
@@ -60,7 +52,7 @@ TEST(AtomicOutput, AnOutputNeverCommittedLeavesNoFileAndTheTargetAsItWas) {
         tool::AtomicOutput out(dir.File(name));
         out.Write("partial", 7);
     }
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"kept.bin"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.bin"});
     EXPECT_EQ(ReadFile(dir.File("kept.bin")).data, Bytes::Text("kept").data);
 }
 
@@ -94,7 +86,7 @@ TEST(AtomicOutput, ANewNameAppearsAtCommitOverAFileThatCameMeanwhileUnlessKept) 
         tool::Settings().noOverwrite = false;
         EXPECT_EQ(ReadFile(target).data, Bytes::Text(keep ? "came meanwhile" : "written").data);
         EXPECT_EQ(error.find("File exists") != std::string::npos, keep) << error;
-        EXPECT_EQ(Names(dir), std::vector<std::string>{"new.bin"});
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"new.bin"});
     }
 }
 
@@ -116,7 +108,7 @@ TEST(AtomicOutput, AFileCreatedByNameLiesInAFolderThatGoesWithIt) {
         if (commit) out.Commit();
     }
     EXPECT_EQ(ReadFile(target).data, Bytes::Text("by name").data);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"made.avi"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"made.avi"});
 }
 
 TEST(AtomicOutput, NamesWithoutAFileOrInAMissingFolderAreRefused) {
@@ -130,7 +122,7 @@ TEST(AtomicOutput, NamesWithoutAFileOrInAMissingFolderAreRefused) {
         EXPECT_NE(std::string(e.what()).find("cannot create a file there"), std::string::npos)
             << e.what();
     }
-    EXPECT_TRUE(Names(dir).empty());
+    EXPECT_TRUE(dir.Names().empty());
 }
 
 TEST(FileChecks, OnlyRegularFilesPassAndAbsentOutputsToo) {

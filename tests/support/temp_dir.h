@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/riff_builder.h"
 #include "support/system.h"
@@ -17,6 +18,8 @@ class TempDir {
 
     const std::string& path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // The names in the folder, sorted.
+    std::vector<std::string> Names() const;
 
   private:
     std::string path_;
