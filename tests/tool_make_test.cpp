@@ -381,6 +381,43 @@ TEST(MakeFromPictures, RefusesFramesThatDoNotFit) {
     }
 }
 
+// A PNG chunk: big-endian length, type, data and a CRC (zero here: the
+// tool's decoder does not check it).
+Bytes PngChunk(const char* type, const Bytes& data, std::uint32_t declared) {
+    Bytes b;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.U8(static_cast<std::uint8_t>(declared >> shift));
+    return b.FourCC(type).Append(data).U32(0);
+}
+
+// A 1 x 1 RGB PNG built byte by byte, whole and with a second IDAT chunk that
+// declares nearly 2 GiB in a file of 60 bytes: the first makes a movie, the
+// second is refused before the decoder sizes a buffer by that length.
+TEST(MakeFromPictures, RefusesAPngChunkThatRunsPastTheEnd) {
+    const Bytes signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const Bytes header{0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0}; // 1 x 1, 8-bit RGB
+    // zlib: a stored block of one row, filter 0 and the pixel 10 20 30.
+    const Bytes row{0x78, 0x01, 0x01, 4, 0, 0xFB, 0xFF, 0, 10, 20, 30, 0x00, 0x68, 0x00, 0x3D};
+    Bytes whole = Bytes(signature).Append(PngChunk("IHDR", header, 13));
+    whole.Append(PngChunk("IDAT", row, static_cast<std::uint32_t>(row.size())));
+    Bytes declared = whole;
+    declared.Append(PngChunk("IDAT", {0}, 0x7FFFF000u));
+    const Bytes end = PngChunk("IEND", {}, 0);
+    whole.Append(end);
+    declared.Append(end);
+    TempDir dir;
+    WriteFile(dir.File("whole.png"), whole);
+    WriteFile(dir.File("declared.png"), declared);
+    const ToolRun made = RunZebavi({"make", dir.File("whole.avi"), dir.File("whole.png")});
+    EXPECT_EQ(made.status, 0) << made.err;
+    const ToolRun refused = RunZebavi({"make", dir.File("declared.avi"), dir.File("declared.png")});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("declared.png: a PNG chunk runs past the end of the file"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(RunShell("test -e " + Quote(dir.File("declared.avi"))));
+}
+
 } // namespace
 
 } // namespace zebavi::test

@@ -1,5 +1,6 @@
 #include "formats/png_jpeg.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,33 @@ std::string SizeText(std::int32_t width, std::int32_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
+// A PNG file is its 8-byte signature, then chunks up to IEND:
+//
+//   offset  size    field
+//   0       4       length of the data, big-endian (at most 2^31 - 1)
+//   4       4       type ("IHDR", "IDAT", ...)
+//   8       length  data
+//   8 + n   4       CRC of type and data
+//
+// stb_image grows its buffer of IDAT data to each chunk's declared length
+// before it reads the chunk, so a few bytes declaring 2 GiB would have it
+// allocate 2 GiB; a chunk that runs past the end of the file is refused
+// here instead (stb_image fails such a file anyway, once it has read it).
+bool HasPngChunkPastTheEnd(const Bytes& file) noexcept {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (file.size() < 8 || !std::equal(kSignature, kSignature + 8, file.data())) return false;
+    std::size_t at = 8;
+    while (file.size() - at >= 8) {
+        const std::uint32_t length = std::uint32_t{file[at]} << 24 |
+                                     std::uint32_t{file[at + 1]} << 16 |
+                                     std::uint32_t{file[at + 2]} << 8 | file[at + 3];
+        if (std::uint64_t{length} + 12 > file.size() - at) return true;
+        if (std::memcmp(&file[at + 4], "IEND", 4) == 0) return false;
+        at += std::size_t{length} + 12;
+    }
+    return false;
+}
+
 // The header's size, checked against the bounds before anything is decoded.
 void CheckedSize(const Bytes& file, const std::string& name, std::int32_t* width,
                  std::int32_t* height) {
@@ -33,6 +61,8 @@ void CheckedSize(const Bytes& file, const std::string& name, std::int32_t* width
         Fail(name + ": a JPEG Huffman table (DHT) of more than 256 codes");
     if (!PictureSize(file, width, height))
         Fail(name + ": not a PNG or JPEG picture (" + Reason() + ")");
+    if (HasPngChunkPastTheEnd(file))
+        Fail(name + ": a PNG chunk runs past the end of the file (cut short or damaged)");
     if (*width <= 0 || *height <= 0 || *width > kMaxImageSide || *height > kMaxImageSide ||
         std::uint64_t{static_cast<std::uint32_t>(*width)} * static_cast<std::uint32_t>(*height) >
             kMaxDecodedPixels)
