@@ -376,6 +376,35 @@ TEST(ToolFaults, InfoLeavesAChunkOfImpossibleSizeOutOfItsSums) {
         << json.out;
 }
 
+// An index entry that gives a frame 256 MiB in a file of 270 bytes: frames
+// and sheet refuse the chunk as damaged before a buffer is sized by it. They
+// run with 128 MiB of address space, in which a buffer of the entry's size
+// cannot be had. (The sanitizers reserve far more address space than that.)
+TEST(ToolFaults, AChunkLargerThanTheFileSizesNoBuffer) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+    TempDir dir, capture;
+    const Bytes strf =
+        Bytes().U32(40).U32(2).U32(2).U16(1).U16(24).U32(0).U32(16).U32(0).U32(0).U32(0).U32(0);
+    const Bytes file =
+        Riff("AVI ", {List("hdrl", {Chunk("avih", MainHeader(0x10, 1, 1)),
+                                    List("strl", {Chunk("strh", StreamHeader("vids", "DIB ")),
+                                                  Chunk("strf", strf)})}),
+                      List("movi", {Chunk("00db", Pattern(16))}),
+                      Chunk("idx1", IndexEntry("00db", 0x10, 4, 0x0FFFFFF0u))});
+    WriteFile(dir.File("in.avi"), file);
+    const std::vector<std::vector<std::string>> commands = {
+        {"frames", dir.File("in.avi"), dir.File("frames")},
+        {"sheet", dir.File("in.avi"), dir.File("sheet.bmp")},
+    };
+    for (const auto& args : commands) {
+        const ToolRun run = RunInShell("ulimit -v 131072;", args, capture);
+        ExpectOneLineError(run, "in.avi: chunk 0 of stream 0 is damaged or cut short", args[0]);
+    }
+    EXPECT_FALSE(Exists(dir.File("sheet.bmp")));
+}
+
 // A biHeight of -2^31 (whose negation overflows a 32-bit int) is
 // 2^31 rows, top-down, in both outputs; the JSON keeps the raw field.
 TEST(ToolFaults, InfoGivesRowsAndOrderOfEveryBiHeight) {

@@ -126,16 +126,16 @@ void AviReader::ReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info
     if (info.length < 0 || info.length > kMaxChunkSize)
         Fail(path_ + ": chunk " + std::to_string(n) + " of stream " + std::to_string(stream) +
              " has an impossible size");
-    data->resize(static_cast<std::size_t>(info.length));
-    if (AVIGETCHUNK(file_.get(), static_cast<std::uint16_t>(stream), n, data->data(),
-                    info.length) != AVI_READ_OK)
+    if (!TryReadChunk(stream, n, info, data))
         Fail(path_ + ": chunk " + std::to_string(n) + " of stream " + std::to_string(stream) +
              " is damaged or cut short");
 }
 
 bool AviReader::TryReadChunk(unsigned stream, std::int32_t n, const ChunkInfo& info,
                              Bytes* data) const {
-    if (info.length < 0 || info.length > kMaxChunkSize) return false;
+    // A size larger than the file cannot be read: refused before the buffer
+    // is sized by it (an index entry of a few bytes could ask for 256 MiB).
+    if (info.length < 0 || info.length > kMaxChunkSize || HasImpossibleSize(info)) return false;
     data->resize(static_cast<std::size_t>(info.length));
     return AVIGETCHUNK(file_.get(), static_cast<std::uint16_t>(stream), n, data->data(),
                        info.length) == AVI_READ_OK;
