@@ -1,6 +1,5 @@
 #include "formats/picture_file.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "formats/png_jpeg.h"
@@ -11,10 +10,9 @@
 namespace zebavi::tool {
 
 bool PictureKindOf(const Bytes& file, PictureKind* kind) noexcept {
-    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
         *kind = PictureKind::kBmp;
-    } else if (file.size() >= sizeof kPng && std::equal(kPng, kPng + sizeof kPng, file.begin())) {
+    } else if (HasPngSignature(file)) {
         *kind = PictureKind::kPng;
     } else if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
         *kind = PictureKind::kJpeg;

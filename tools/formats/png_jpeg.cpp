@@ -39,8 +39,7 @@ std::string SizeText(std::int32_t width, std::int32_t height) {
 // allocate 2 GiB; a chunk that runs past the end of the file is refused
 // here instead (stb_image fails such a file anyway, once it has read it).
 bool HasPngChunkPastTheEnd(const Bytes& file) noexcept {
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (file.size() < 8 || !std::equal(kSignature, kSignature + 8, file.data())) return false;
+    if (!HasPngSignature(file)) return false;
     std::size_t at = 8;
     while (file.size() - at >= 8) {
         const std::uint32_t length = std::uint32_t{file[at]} << 24 |
@@ -160,6 +159,12 @@ void AppendBytes(void* context, void* data, int size) {
 }
 
 } // namespace
+
+bool HasPngSignature(const Bytes& file) noexcept {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return file.size() >= sizeof kSignature &&
+           std::equal(kSignature, kSignature + sizeof kSignature, file.data());
+}
 
 bool PictureSize(const Bytes& file, std::int32_t* width, std::int32_t* height) {
     // stb_image reads the tables before a JPEG picture's size.

@@ -28,6 +28,9 @@ namespace zebavi::tool {
 // within the tool's 1 GiB.
 inline constexpr std::uint64_t kMaxDecodedPixels = (std::uint64_t{1} << 28) - 1;
 
+// Whether the bytes begin with the 8-byte PNG signature (89 "PNG" 0D 0A 1A 0A).
+[[nodiscard]] bool HasPngSignature(const Bytes& file) noexcept;
+
 // The size a PNG or JPEG picture's header gives; false when stb_image does
 // not take the bytes as one of them.
 [[nodiscard]] bool PictureSize(const Bytes& file, std::int32_t* width, std::int32_t* height);
